@@ -59,6 +59,9 @@ if(KIV_BACKEND STREQUAL "win")
   # A helper may need another helper: repeat until no more are found.
   file(GLOB helpers ${PROJECT_SOURCE_DIR}/platform/testing/*.cpp)
   list(FILTER helpers EXCLUDE REGEX "_(sim|win)\\.cpp$")
+  # The machine fixture declares the simulated-machine-only names above for
+  # the tests that use them; it is portable itself.
+  list(FILTER helpers EXCLUDE REGEX "/machine_fixture\\.cpp$")
   set(found TRUE)
   while(found)
     set(found FALSE)

@@ -8,7 +8,7 @@
 #include "config/locale_table.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/simple_log.h"
 #include "system/text_convert.h"
 

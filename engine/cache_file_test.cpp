@@ -6,7 +6,7 @@
 
 #include "engine/md5.h"
 #include "platform/files.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/win_error.h"
 #include "system/simple_log.h"
 

@@ -16,7 +16,7 @@
 #include "engine/multi_downloader.h"
 #include "engine/range_transfer.h"
 #include "platform/files.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/text_convert.h"
 
 namespace ns_VYN::testing {

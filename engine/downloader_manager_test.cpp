@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/event_lines.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/windowing.h"
 
 namespace ns_VYN {

@@ -14,7 +14,7 @@
 #include "platform/testing/http_dns_test_server.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/nginx_fixture.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/text_convert.h"
 
 namespace ns_VYN {

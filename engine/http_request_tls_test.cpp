@@ -11,7 +11,7 @@
 #include "engine/engine_deployment.h"
 #include "engine/http_request.h"
 #include "platform/testing/nginx_fixture.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/text_convert.h"
 
 namespace ns_VYN {

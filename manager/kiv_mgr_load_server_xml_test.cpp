@@ -8,7 +8,7 @@
 #include "manager/kiv_mgr.h"
 #include "platform/files.h"
 #include "platform/testing/http_test_server.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/os_info.h"
 #include "system/simple_log.h"
 #include "system/text_convert.h"

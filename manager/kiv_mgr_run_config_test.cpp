@@ -5,7 +5,7 @@
 
 #include "manager/kiv_mgr.h"
 #include "platform/files.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/simple_log.h"
 #include "system/text_convert.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/registry.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/folders.h"
 
 namespace {

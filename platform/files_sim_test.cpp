@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/win_error.h"
 
 namespace platform {

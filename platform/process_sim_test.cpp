@@ -9,7 +9,7 @@
 
 #include "platform/system_info.h"
 #include "platform/testing/journal_entries.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/win_error.h"
 #include "tools/testprogs/test_programs.h"
 

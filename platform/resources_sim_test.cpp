@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/resources.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "resources/embedded.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/process.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/win_error.h"
 #include "tools/testprogs/test_programs.h"
 

@@ -7,7 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/security.h"
 #include "platform/testing/journal_entries.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/win_error.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "platform/system_info.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 namespace platform {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/process.h"
 #include "platform/semaphore.h"
 #include "platform/testing/scratch_fixture.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/text_convert.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/semaphore.h"
 #include "platform/sim_control.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/windowing.h"
 
 namespace {

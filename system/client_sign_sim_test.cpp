@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/sim_control.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/client_sign.h"
 
 namespace {

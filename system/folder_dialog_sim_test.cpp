@@ -5,7 +5,7 @@
 
 #include "platform/folder_picker.h"
 #include "platform/testing/journal_entries.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 namespace {
 

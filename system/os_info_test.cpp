@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 namespace {
 

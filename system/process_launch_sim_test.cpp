@@ -14,7 +14,7 @@
 #include "platform/process.h"
 #include "platform/system_info.h"
 #include "platform/testing/journal_entries.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/windowing.h"
 #include "tools/testprogs/test_programs.h"
 

@@ -12,7 +12,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/simple_log.h"
 
 namespace {

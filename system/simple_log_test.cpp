@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/system_info.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 

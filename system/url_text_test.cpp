@@ -6,7 +6,7 @@
 #include <ctime>
 #include <cwchar>
 
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 namespace {
 

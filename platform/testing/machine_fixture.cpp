@@ -1,6 +1,6 @@
 // The backend-neutral part of the machine fixture: keys the code under test
 // writes, removed through the registry primitives themselves.
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 namespace platform::testing {
 

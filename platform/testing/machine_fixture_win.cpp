@@ -13,7 +13,7 @@
 #include "platform/security.h"
 #include "platform/system_info.h"
 #include "platform/testing/scratch_fixture.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 #include "platform/win_error.h"
 
 namespace platform::testing {

@@ -16,7 +16,7 @@
 
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/loopback_socket.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 extern char** environ;
 

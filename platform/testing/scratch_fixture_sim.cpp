@@ -10,7 +10,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim_control.h"
 #include "platform/testing/scratch_fixture.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 namespace platform::testing {
 
