@@ -1,11 +1,10 @@
 #include "manager/save_folder.h"
 
-#include <cwctype>
-
 #include "system/folders.h"
 #include "system/installed_products.h"
 #include "system/log.h"
 #include "system/text_convert.h"
+#include "platform/case_fold.h"
 #include "platform/files.h"
 #include "platform/environment.h"
 #include "platform/win_error.h"
@@ -23,14 +22,6 @@ std::wstring WindowsDriveRoot() {
 }
 
 std::string Ansi(const std::wstring& text) { return WideToAnsi(text); }
-
-bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (towlower(static_cast<wint_t>(a[i])) != towlower(static_cast<wint_t>(b[i]))) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -81,7 +72,7 @@ std::wstring ResolveCustomInstallPath(const std::wstring& serverPath, const std:
                                       const std::wstring& brand, uint32_t productId) {
   std::wstring path = serverPath.empty() ? localPath : serverPath;
   if (!path.empty()) {
-    if (EqualsIgnoringCase(path, L"%localappdata%")) {
+    if (platform::EqualsIgnoreCase(path, L"%localappdata%")) {
       path = GetShellUserLocalAppData();
     } else if (!platform::DirectoryExists(path.substr(0, 3))) {
       path.clear();

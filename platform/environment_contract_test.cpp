@@ -25,6 +25,16 @@ TEST_F(EnvironmentContractTest, SetReadAndRemoveAVariable) {
   EXPECT_EQ(GetLastErrorCode(), kErrorEnvVarNotFound);
 }
 
+TEST_F(EnvironmentContractTest, NamesAreCaseBlindBeyondAscii) {
+  ASSERT_TRUE(SetEnvironmentValue(L"KIV_\u00c4RGER_\u03a3", L"x"));  // ÄRGER_Σ
+  std::wstring value;
+  EXPECT_EQ(GetEnvironmentValue(L"kiv_\u00e4rger_\u03c3", 260, &value), 1u);  // ärger_σ
+  ASSERT_TRUE(SetEnvironmentValue(L"KIV_STRA\u00dfE", L"x"));
+  EXPECT_EQ(GetEnvironmentValue(L"KIV_STRASSE", 260, &value), 0u) << "\u00df is not SS";
+  SetEnvironmentValue(L"KIV_\u00c4RGER_\u03a3", nullptr);
+  SetEnvironmentValue(L"KIV_STRA\u00dfE", nullptr);
+}
+
 TEST_F(EnvironmentContractTest, ANameHoldingAnEqualsSignIsRefused) {
   EXPECT_FALSE(SetEnvironmentValue(L"KIV_A=B", L"x"));
   EXPECT_EQ(GetLastErrorCode(), kErrorInvalidParameter);

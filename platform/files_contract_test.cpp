@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cwctype>
 #include <thread>
 
+#include "platform/case_fold.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
 #include "platform/testing/scratch_fixture.h"
@@ -26,11 +26,7 @@ class FilesContract : public testing::ScratchTest {
     ASSERT_TRUE(CreateDirectoryAt(folder_));
   }
   // The folder in upper case: paths match names ignoring case.
-  std::wstring UpperFolder() const {
-    std::wstring upper = folder_;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t c) { return std::towupper(c); });
-    return upper;
-  }
+  std::wstring UpperFolder() const { return FoldCase(folder_); }
   static std::string Read(const std::wstring& path) {
     std::string bytes;
     EXPECT_TRUE(ReadWholeFile(path, &bytes)) << GetLastErrorCode();
@@ -329,6 +325,12 @@ TEST_F(FilesContract, PathsMatchExistingNamesIgnoringCase) {
   EXPECT_TRUE(FileExists(UpperFolder() + L"\\report.txt"));
   EXPECT_FALSE(OpenFile(UpperFolder() + L"\\REPORT.txt", kAccessWrite, kShareNone, FileDisposition::kCreateNew));
   EXPECT_EQ(GetLastErrorCode(), kErrorFileExists);
+  ASSERT_TRUE(WriteWholeFile(folder_ + L"\\\u00c4pfel-\u03a3.txt", "x"));  // Äpfel-Σ
+  EXPECT_TRUE(FileExists(folder_ + L"\\\u00e4PFEL-\u03c3.TXT"));
+  ASSERT_TRUE(WriteWholeFile(folder_ + L"\\Stra\u00dfe.txt", "x"));
+  EXPECT_FALSE(FileExists(folder_ + L"\\STRASSE.TXT")) << "\u00df is not SS";
+  EXPECT_TRUE(DeleteFileAt(folder_ + L"\\\u00e4PFEL-\u03c3.TXT"));
+  EXPECT_TRUE(DeleteFileAt(folder_ + L"\\stra\u00dfe.TXT"));
   ASSERT_TRUE(MoveFileTo(folder_ + L"\\Report.TXT", folder_ + L"\\report.txt", false)) << "a rename to another case";
   if (UnderWine()) GTEST_SKIP() << "Wine keeps the old name when a rename changes only its case";
   std::vector<DirEntry> entries;

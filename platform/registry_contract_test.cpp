@@ -136,6 +136,20 @@ TEST_F(RegistryContract, CreateMakesTheChainEnumeratesSortedIgnoringCaseAndDelet
   EXPECT_EQ(DeleteRegTree(RegRoot::kCurrentUser, ScratchKey() + L"\\A", RegView::kDefault), kErrorFileNotFound);
 }
 
+TEST_F(RegistryContract, NamesAreCaseBlindBeyondAscii) {
+  auto key = Key(L"\\Gr\u00f6\u00dfe", true);  // Größe
+  ASSERT_TRUE(key);
+  ASSERT_EQ(key->SetValue(L"\u00c4rger", MakeRegDword(1)), kErrorSuccess);  // Ärger
+  key.reset();
+  std::unique_ptr<RegKey> upper;
+  ASSERT_EQ(OpenRegKey(RegRoot::kCurrentUser, ScratchKey() + L"\\GR\u00d6\u00dfE", kRegRead, RegView::kDefault,
+                       false, &upper),
+            kErrorSuccess);
+  RegValue value;
+  EXPECT_EQ(upper->QueryValue(L"\u00e4RGER", &value, 4), kErrorSuccess);
+  EXPECT_EQ(Open(L"\\GR\u00d6SSE"), kErrorFileNotFound) << "\u00df is not SS";
+}
+
 TEST_F(RegistryContract, ConcurrentWritersLoseNothing) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <cwctype>
 
 #include "platform/drives.h"
+#include "platform/case_fold.h"
 #include "platform/sim/host_files.h"
 #include "platform/sim/machine.h"
 #include "platform/win_error.h"
@@ -42,7 +42,7 @@ uint64_t BytesUnder(int folderFd) {
 }
 
 std::string DriveFolder(wchar_t drive) {
-  return TheMachine().Sandbox() + "/" + static_cast<char>(towupper(drive));
+  return TheMachine().Sandbox() + "/" + static_cast<char>(UpcaseUnit(drive));
 }
 
 }  // namespace

@@ -1,23 +1,15 @@
 // Environment and known folders of the simulated machine (profile "env" and
 // "folders").
-#include <cwctype>
 #include <mutex>
 #include <optional>
 
 #include "platform/environment.h"
+#include "platform/case_fold.h"
 #include "platform/sim/machine.h"
 #include "platform/win_error.h"
 
 namespace platform {
 namespace {
-
-bool SameNameFolded(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (towlower(a[i]) != towlower(b[i])) return false;
-  }
-  return true;
-}
 
 // A copy, taken under the machine's lock: SetEnvironmentValue may change
 // the variables from another thread.
@@ -25,7 +17,7 @@ std::optional<std::wstring> FindVariable(const std::wstring& name) {
   const sim::Machine& machine = sim::TheMachine();
   std::lock_guard<std::mutex> lock(sim::MachineMutex());
   for (const auto& [key, value] : machine.Env()) {
-    if (SameNameFolded(key, name)) return value;
+    if (EqualsIgnoreCase(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cwctype>
 #include <mutex>
 
+#include "platform/case_fold.h"
 #include "platform/files.h"
 #include "platform/sim/host_files.h"
 #include "platform/sim/machine.h"
@@ -176,7 +176,7 @@ std::unique_ptr<File> OpenFile(const std::wstring& path, uint32_t access, uint32
   // Like CreateFileW: opening a file that already existed reports ERROR_ALREADY_EXISTS.
   bool reportsExisting = disposition == FileDisposition::kCreateAlways || disposition == FileDisposition::kOpenAlways;
   SetLastErrorCode(!created && reportsExisting ? kErrorAlreadyExists : kErrorSuccess);
-  return std::make_unique<SimFile>(fd, access, towupper(path[0]), std::move(record));
+  return std::make_unique<SimFile>(fd, access, UpcaseUnit(path[0]), std::move(record));
 }
 
 }  // namespace platform

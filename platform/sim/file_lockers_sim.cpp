@@ -3,21 +3,13 @@
 // not listed has no lockers.
 #include <cjson/cJSON.h>
 
-#include <cwctype>
 
 #include "platform/file_lockers.h"
+#include "platform/case_fold.h"
 #include "platform/sim/machine.h"
 
 namespace platform {
 namespace {
-
-bool SamePathFolded(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (towlower(a[i]) != towlower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -25,7 +17,7 @@ bool ListFileLockers(const std::wstring& path, uint32_t maxProcesses, std::vecto
   lockers->clear();
   const cJSON* table = sim::TheMachine().Item("file_lockers");
   for (const cJSON* entry = table ? table->child : nullptr; entry; entry = entry->next) {
-    if (!entry->string || !SamePathFolded(sim::WideOf(entry->string), path)) continue;
+    if (!entry->string || !EqualsIgnoreCase(sim::WideOf(entry->string), path)) continue;
     for (const cJSON* item = entry->child; item && lockers->size() < maxProcesses; item = item->next) {
       const cJSON* pid = cJSON_GetObjectItemCaseSensitive(item, "pid");
       const cJSON* app = cJSON_GetObjectItemCaseSensitive(item, "app");

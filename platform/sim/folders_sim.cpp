@@ -1,13 +1,13 @@
 // Files and folders by path: attributes, delete, move, folders, listings.
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/case_fold.h"
 #include "platform/files.h"
 #include "platform/sim/host_files.h"
 #include "platform/sim/machine.h"
@@ -136,7 +136,7 @@ bool ListDirectory(const std::wstring& folder, std::vector<DirEntry>* entries) {
   closedir(dir);
   // NTFS lists names in case-blind order; the host's order is arbitrary.
   std::sort(entries->begin(), entries->end(), [](const DirEntry& a, const DirEntry& b) {
-    return strcasecmp(sim::Utf8Of(a.name).c_str(), sim::Utf8Of(b.name).c_str()) < 0;
+    return CompareIgnoreCase(a.name, b.name) < 0;
   });
   return true;
 }

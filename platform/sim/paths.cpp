@@ -6,18 +6,15 @@
 #include <cstring>
 #include <cwctype>
 
+#include "platform/case_fold.h"
 #include "platform/sim/machine.h"
 #include "platform/win_error.h"
 
 namespace platform::sim {
 namespace {
 
-bool SameFolded(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 // The host name of `component` inside `folder`: the exact name when it
-// exists, else the first entry that matches ignoring ASCII letter case.
+// exists, else the first entry that matches ignoring case as Windows does.
 std::string MatchComponent(const std::string& folder, const std::string& component) {
   struct stat st;
   std::string exact = folder + "/" + component;
@@ -25,8 +22,9 @@ std::string MatchComponent(const std::string& folder, const std::string& compone
   DIR* dir = opendir(folder.c_str());
   if (!dir) return component;
   std::string found = component;
+  const std::wstring wanted = WideOf(component);
   while (dirent* entry = readdir(dir)) {
-    if (SameFolded(entry->d_name, component)) {
+    if (EqualsIgnoreCase(WideOf(entry->d_name), wanted)) {
       found = entry->d_name;
       break;
     }
@@ -47,7 +45,7 @@ bool HostPathOf(const std::wstring& winPath, std::string* hostPath) {
     SetLastErrorCode(kErrorPathNotFound);
     return false;
   }
-  std::string path = machine.Sandbox() + "/" + static_cast<char>(towupper(winPath[0]));
+  std::string path = machine.Sandbox() + "/" + static_cast<char>(UpcaseUnit(winPath[0]));
   std::string rest = Utf8Of(winPath.substr(2));
   size_t pos = 0;
   while (pos < rest.size()) {

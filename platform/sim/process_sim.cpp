@@ -24,6 +24,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/case_fold.h"
 #include "platform/command_line.h"
 #include "platform/sim/host_process.h"
 #include "platform/sim/machine.h"
@@ -54,16 +55,11 @@ std::atomic<uint32_t> errorMode{0};
 int OpenPidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 int SignalPidfd(int pidfd, int sig) { return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0)); }
 
-std::wstring Lower(std::wstring text) {
-  for (auto& c : text) c = static_cast<wchar_t>(towlower(c));
-  return text;
-}
-
 std::wstring ExtensionOf(const std::wstring& path) {
   size_t slash = path.find_last_of(L"\\/");
   size_t dot = path.rfind(L'.');
   if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return L"";
-  return Lower(path.substr(dot));
+  return FoldCase(path.substr(dot));
 }
 
 bool IsUrl(const std::wstring& file) {
@@ -87,9 +83,8 @@ struct Resolved {
 
 std::optional<std::string> MappedProgram(const std::wstring& winPath) {
   const cJSON* programs = sim::TheMachine().Item("programs");
-  std::wstring wanted = Lower(winPath);
   for (const cJSON* p = programs ? programs->child : nullptr; p; p = p->next) {
-    if (cJSON_IsString(p) && Lower(sim::WideOf(p->string)) == wanted) return std::string(p->valuestring);
+    if (cJSON_IsString(p) && EqualsIgnoreCase(sim::WideOf(p->string), winPath)) return std::string(p->valuestring);
   }
   return std::nullopt;
 }
@@ -129,7 +124,7 @@ Resolved ResolveProgram(std::wstring name) {
   const auto& env = sim::TheMachine().Env();
   std::wstring pathList;
   for (const auto& [key, value] : env) {
-    if (Lower(key) == L"path") pathList = value;
+    if (EqualsIgnoreCase(key, L"Path")) pathList = value;
   }
   size_t start = 0;
   while (start <= pathList.size()) {
@@ -331,7 +326,7 @@ std::vector<std::wstring> SplitTail(const std::wstring& tail) {
 }
 
 bool IsProgramExtension(const std::wstring& ext) {
-  return ext == L".exe" || ext == L".com" || ext == L".bat" || ext == L".cmd";
+  return ext == L".EXE" || ext == L".COM" || ext == L".BAT" || ext == L".CMD";
 }
 
 bool Fail(ShellExecuteResult* result, intptr_t instApp, uint32_t error) {
@@ -344,7 +339,7 @@ bool Fail(ShellExecuteResult* result, intptr_t instApp, uint32_t error) {
 
 bool ShellExecuteFile(const ShellExecuteRequest& request, ShellExecuteResult* result) {
   result->process.reset();
-  std::wstring verb = Lower(request.verb);
+  std::wstring verb = FoldCase(request.verb);
   auto journalOpen = [&] {
     sim::AppendJournal("shell_open", {{"verb", sim::Utf8Of(request.verb)},
                                       {"file", sim::Utf8Of(request.file)},
@@ -363,8 +358,8 @@ bool ShellExecuteFile(const ShellExecuteRequest& request, ShellExecuteResult* re
     if (IsProgramExtension(ExtensionOf(program.winPath))) return Fail(result, kSeErrBadFormat, kErrorBadExeFormat);
     return journalOpen();
   }
-  if (!verb.empty() && verb != L"open" && verb != L"runas") return Fail(result, kSeErrNoAssociation, kErrorNoAssociation);
-  if (verb == L"runas" && sim::TheMachine().Text("elevation", "accept") == "decline") {
+  if (!verb.empty() && verb != L"OPEN" && verb != L"RUNAS") return Fail(result, kSeErrNoAssociation, kErrorNoAssociation);
+  if (verb == L"RUNAS" && sim::TheMachine().Text("elevation", "accept") == "decline") {
     return Fail(result, kSeErrAccessDenied, kErrorCancelled);
   }
   std::unique_ptr<SimProcess> process = Spawn(program, SplitTail(request.parameters), request.directory);

@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cwctype>
 
 #include "platform/registry.h"
+#include "platform/case_fold.h"
 #include "platform/registry_json.h"
 #include "platform/sim/machine.h"
 #include "platform/win_error.h"
@@ -35,11 +35,6 @@ struct StoredKey {
   std::vector<StoredValue> values;
 };
 using Store = std::vector<StoredKey>;  // keys in the order they were created
-
-std::wstring Fold(std::wstring text) {
-  for (auto& c : text) c = static_cast<wchar_t>(towlower(c));
-  return text;
-}
 
 std::vector<std::wstring> SplitPath(const std::wstring& path) {
   std::vector<std::wstring> parts;
@@ -60,17 +55,15 @@ std::wstring JoinPath(const std::vector<std::wstring>& parts) {
 }
 
 StoredKey* FindKey(Store& store, const std::wstring& path) {
-  std::wstring folded = Fold(path);
   for (auto& key : store) {
-    if (Fold(key.path) == folded) return &key;
+    if (EqualsIgnoreCase(key.path, path)) return &key;
   }
   return nullptr;
 }
 
 StoredValue* FindValue(StoredKey& key, const std::wstring& name) {
-  std::wstring folded = Fold(name);
   for (auto& value : key.values) {
-    if (Fold(value.name) == folded) return &value;
+    if (EqualsIgnoreCase(value.name, name)) return &value;
   }
   return nullptr;
 }
@@ -102,8 +95,8 @@ Store Seed() {
   for (const cJSON* key = seed ? seed->child : nullptr; key; key = key->next) {
     std::vector<std::wstring> parts = SplitPath(sim::WideOf(key->string));
     if (parts.empty()) continue;
-    parts[0] = Fold(parts[0]) == L"hklm" ? L"HKLM" : Fold(parts[0]) == L"hkcu" ? L"HKCU" : Fold(parts[0]) == L"hkcr" ? L"HKCR" : L"";
-    if (parts[0].empty()) continue;
+    parts[0] = FoldCase(parts[0]);
+    if (parts[0] != L"HKLM" && parts[0] != L"HKCU" && parts[0] != L"HKCR") continue;
     StoredKey& stored = EnsureKey(store, JoinPath(parts));
     for (const cJSON* item = key->child; item; item = item->next) {
       RegValue value;
@@ -266,15 +259,15 @@ class SimRegKey : public RegKey {
   // Names of the direct sub-keys, sorted ignoring letter case as Windows
   // enumerates them.
   std::vector<std::wstring> Children(const Store& store) const {
-    std::wstring prefix = Fold(path_) + L"\\";
+    std::wstring prefix = FoldCase(path_) + L"\\";
     std::vector<std::wstring> names;
     for (const auto& key : store) {
-      if (key.path.size() <= prefix.size() || Fold(key.path.substr(0, prefix.size())) != prefix) continue;
+      if (key.path.size() <= prefix.size() || FoldCase(key.path.substr(0, prefix.size())) != prefix) continue;
       std::wstring rest = key.path.substr(prefix.size());
       if (rest.find(L'\\') == std::wstring::npos) names.push_back(rest);
     }
     std::sort(names.begin(), names.end(),
-              [](const std::wstring& a, const std::wstring& b) { return Fold(a) < Fold(b); });
+              [](const std::wstring& a, const std::wstring& b) { return CompareIgnoreCase(a, b) < 0; });
     return names;
   }
 
@@ -286,8 +279,8 @@ class SimRegKey : public RegKey {
 std::wstring PhysicalPath(RegRoot root, const std::wstring& subKey, RegView view) {
   std::vector<std::wstring> parts = SplitPath(subKey);
   bool redirect = root == RegRoot::kLocalMachine && view != RegView::k64 &&
-                  sim::TheMachine().Bool("os.wow64", false) && !parts.empty() && Fold(parts[0]) == L"software" &&
-                  (parts.size() < 2 || Fold(parts[1]) != L"wow6432node");
+                  sim::TheMachine().Bool("os.wow64", false) && !parts.empty() && EqualsIgnoreCase(parts[0], L"SOFTWARE") &&
+                  (parts.size() < 2 || !EqualsIgnoreCase(parts[1], L"WOW6432Node"));
   if (redirect) parts.insert(parts.begin() + 1, L"WOW6432Node");
   const wchar_t* rootName = root == RegRoot::kLocalMachine ? L"HKLM" : root == RegRoot::kCurrentUser ? L"HKCU" : L"HKCR";
   parts.insert(parts.begin(), rootName);
@@ -316,12 +309,12 @@ uint32_t OpenRegKey(RegRoot root, const std::wstring& subKey, uint32_t access, R
 
 uint32_t DeleteRegTree(RegRoot root, const std::wstring& subKey, RegView view) {
   if (root == RegRoot::kLocalMachine && !sim::TheMachine().Bool("admin", true)) return kErrorAccessDenied;
-  std::wstring path = Fold(PhysicalPath(root, subKey, view));
+  std::wstring path = FoldCase(PhysicalPath(root, subKey, view));
   Session session;
   Store& store = session.store();
   size_t before = store.size();
   std::erase_if(store, [&](const StoredKey& key) {
-    std::wstring folded = Fold(key.path);
+    std::wstring folded = FoldCase(key.path);
     return folded == path || folded.starts_with(path + L"\\");
   });
   return store.size() == before ? kErrorFileNotFound : session.Save();

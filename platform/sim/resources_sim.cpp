@@ -1,9 +1,9 @@
 // Resources of the simulated executable: the table compiled in from
 // resources/, overridable one by one through the profile's "resources".
 #include <cstdio>
-#include <cwctype>
 
 #include "platform/resources.h"
+#include "platform/case_fold.h"
 #include "platform/sim/machine.h"
 #include "platform/win_error.h"
 #include "resources/embedded.h"
@@ -39,14 +39,6 @@ Override ProfileResource(const std::string& type, int id, std::string* data) {
   return Override::kMissing;
 }
 
-bool SameFolded(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (towlower(a[i]) != towlower(b[i])) return false;
-  }
-  return true;
-}
-
 bool ParseVersionQuad(const std::string& text, unsigned quad[4]) {
   return sscanf(text.c_str(), "%u.%u.%u.%u", &quad[0], &quad[1], &quad[2], &quad[3]) == 4;
 }
@@ -74,13 +66,13 @@ std::optional<std::string> FindResourceData(const std::string& type, int id) {
 
 bool GetFileVersionOf(const std::wstring& path, FileVersion* version) {
   unsigned quad[4] = {};
-  if (SameFolded(path, GetModulePath())) {
+  if (EqualsIgnoreCase(path, GetModulePath())) {
     for (int i = 0; i < 4; ++i) quad[i] = kiv_resources::kVersion[i];
   } else {
     const cJSON* versions = sim::TheMachine().Item("file_versions");
     const cJSON* found = nullptr;
     for (const cJSON* entry = versions ? versions->child : nullptr; entry && !found; entry = entry->next) {
-      if (SameFolded(sim::WideOf(entry->string), path)) found = entry;
+      if (EqualsIgnoreCase(sim::WideOf(entry->string), path)) found = entry;
     }
     if (!cJSON_IsString(found) || !ParseVersionQuad(found->valuestring, quad)) {
       SetLastErrorCode(kErrorResourceDataNotFound);

@@ -26,11 +26,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <cwctype>
 #include <dirent.h>
 #include <mutex>
 #include <optional>
 
+#include "platform/case_fold.h"
 #include "platform/sim/host_process.h"
 #include "platform/sim/machine.h"
 #include "platform/win_error.h"
@@ -178,11 +178,6 @@ bool UpdateRecord(WindowHandle handle, Change change) {
   return WriteRecord(*record);
 }
 
-bool SameFolded(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return towlower(x) == towlower(y); });
-}
-
 // ---- messages ----
 
 struct Datagram {
@@ -260,7 +255,7 @@ bool DestroyTopLevelWindow(WindowHandle window) {
 
 WindowHandle FindTopLevelWindow(const std::wstring& className, const std::wstring& title) {
   for (const auto& w : LiveRecords()) {
-    if ((className.empty() || SameFolded(w.className, className)) && (title.empty() || SameFolded(w.title, title))) {
+    if ((className.empty() || EqualsIgnoreCase(w.className, className)) && (title.empty() || EqualsIgnoreCase(w.title, title))) {
       return w.handle;
     }
   }
