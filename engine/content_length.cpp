@@ -4,12 +4,30 @@
 
 namespace ns_VYN {
 namespace {
-constexpr char kKey[] = "Content-Length:";
+constexpr char kKey[] = "content-length:";
 constexpr size_t kKeySize = sizeof kKey - 1;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the line that starts at `at` is a "Content-Length:" header.
+bool KeyAt(const std::string& block, size_t at) {
+  if (block.size() - at < kKeySize) return false;
+  for (size_t i = 0; i < kKeySize; ++i) {
+    if (Lower(block[at + i]) != kKey[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LastContentLengthText(const std::string& headerBlock, std::string* valueText) {
-  size_t key = headerBlock.rfind(kKey);
+  size_t key = std::string::npos;
+  for (size_t at = 0;;) {
+    if (KeyAt(headerBlock, at)) key = at;
+    size_t newline = headerBlock.find('\n', at);
+    if (newline == std::string::npos) break;
+    at = newline + 1;
+  }
   if (key == std::string::npos) return false;
   size_t lineEnd = headerBlock.find("\r\n", key);
   if (lineEnd == std::string::npos) return false;

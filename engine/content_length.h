@@ -1,15 +1,14 @@
 #pragma once
-// Reading "Content-Length:" out of a captured response header block. With
-// redirects followed the block holds the headers of every hop, so the last
-// occurrence belongs to the final answer.
+// Reading "Content-Length:" out of a captured response header block. Header
+// names compare without regard to case (HTTP/2 sends them in lower case).
 #include <cstdint>
 #include <string>
 
 namespace ns_VYN {
 
-// The text between the last "Content-Length:" (case-sensitive) and the CR LF
-// that ends its line; false when there is no such header or its line has no
-// CR LF.
+// The text between the last "Content-Length:" header name (in any letter
+// case, at the start of a line) and the CR LF that ends its line; false when
+// there is no such header or its line has no CR LF.
 bool LastContentLengthText(const std::string& headerBlock, std::string* valueText);
 
 // The length that a value text declares, with every space removed first

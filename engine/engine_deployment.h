@@ -1,7 +1,7 @@
 #pragma once
 // Deployment values of the download engine: where the HTTP DNS service is,
 // the account it is queried with, and which certificate authorities service
-// requests trust. The defaults point at the local demo platform
+// requests and size probes trust. The defaults point at the local demo platform
 // (tools/, on 127.0.0.1:18080), which answers "<base>/resolve?..." for both
 // endpoints.
 namespace ns_VYN::deployment {
@@ -20,8 +20,8 @@ inline constexpr const char* kHttpDnsAccessKeyId = "a2l2LWRlbW8tYWNjZXNzLWtleS0w
 inline constexpr const char* kHttpDnsSecret = "a2l2LWRl~~~~~bW8tc2lnbmluZy1zZWNyZXQh";                   // 37
 
 // Certificate authorities that service requests (CurlRequest,
-// CurlFormDataRequest) verify against: a PEM bundle path, or empty for the TLS
-// library's own store (the system store with Schannel).
+// CurlFormDataRequest) and size probes verify against: a PEM bundle path, or
+// empty for the TLS library's own store (the system store with Schannel).
 inline constexpr const char* kServiceCaFile = "";
 
 }  // namespace ns_VYN::deployment

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/download_test_support.h"
+#include "engine/host_resolver.h"
 #include "engine/md5.h"
 #include "engine/package_file_name.h"
 #include "platform/testing/http_test_server.h"
@@ -134,6 +135,52 @@ TEST_F(FaultDownloadTest, FinalStatusOfDownloadsThatCanNotSucceed) {
     EXPECT_FALSE(platform::FileExists(SavedPath(name)));
     EXPECT_FALSE(platform::FileExists(SavedPath(name + ".~P2S")));
   }
+}
+
+// Five attempts fail (the bytes do not match the digest); before the sixth
+// the downloader flushes the resolver, resolves and probes the host again,
+// and, although the host tells no size any more, keeps the size agreed at
+// the start and completes.
+TEST_F(FaultDownloadTest, SixthAttemptResolvesTheHostAgainAndKeepsTheAgreedSize) {
+  const std::string data = GeneratedBytes(256 * 1024 + 3, 11);
+  std::string wrong = data;
+  wrong[1000] ^= 0x5A;
+  auto heads = std::make_shared<std::atomic<int>>(0);
+  server_.Handle("/pkg.bin", [=](const HttpRequestRecord& request) {
+    HttpReply reply;
+    if (request.method == "HEAD") heads->fetch_add(1);
+    bool reprobed = heads->load() > 1;
+    reply.body = reprobed ? data : wrong;
+    if (reprobed && !request.hasRange) reply.fault.length = HttpFault::Length::kOmit;
+    return reply;
+  });
+  const std::string url = server_.Url("/pkg.bin");
+
+  ASSERT_EQ(Download(url, Md5HexUpper(data), 30s), 0);
+  EXPECT_TRUE(SavedFile("pkg.bin") == data);
+  EXPECT_EQ(heads->load(), 2) << "probed once at the start and once after the flush";
+
+  std::vector<std::string> steps;
+  for (const std::string& line : events_.Lines()) {
+    for (const char* slot : {"OnDnsQueried ", "OnDnsCacheCleared ", "OnFileSize ", "OnRetry ", "OnAttemptEnd "}) {
+      if (line.rfind(slot, 0) == 0) steps.push_back(line);
+    }
+  }
+  std::vector<std::string> expected = {"OnDnsQueried 7 127.0.0.2 127.0.0.2", "OnFileSize 7 " + std::to_string(data.size())};
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    expected.push_back("OnRetry 7 " + std::to_string(attempt));
+    expected.push_back("OnAttemptEnd 7 " + std::to_string(attempt) + " 11");
+  }
+  // The event carries the status of the attempt that failed last.
+  for (const char* line : {"OnDnsCacheCleared 7 11", "OnDnsQueried 7 127.0.0.2 127.0.0.2", "OnRetry 7 5", "OnAttemptEnd 7 5 0"}) {
+    expected.push_back(line);
+  }
+  EXPECT_EQ(steps, expected);
+
+  TaskInfo info;
+  ASSERT_TRUE(manager_->GetTaskInfo(kTaskId, &info));
+  EXPECT_EQ(info.total, static_cast<int64_t>(data.size()));
+  EXPECT_EQ(CHostResolver::Instance().GetHostSize(Utf8ToWide(url)), static_cast<int64_t>(data.size()));
 }
 
 class FullDriveDownloadTest : public FaultDownloadTest {

@@ -4,38 +4,12 @@
 
 #include "engine/http_dns.h"
 #include "engine/http_request.h"
+#include "engine/url_parts.h"
 #include "platform/name_resolution.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 
 namespace ns_VYN {
-namespace {
-
-// "host:port" -> "host" and ":port"; a host without a numeric port stays whole.
-void SplitPort(const std::wstring& host, std::wstring* name, std::wstring* portSuffix) {
-  size_t colon = host.rfind(L':');
-  bool numeric = colon != std::wstring::npos && colon + 1 < host.size() &&
-                 host.find_first_not_of(L"0123456789", colon + 1) == std::wstring::npos;
-  *name = numeric ? host.substr(0, colon) : host;
-  *portSuffix = numeric ? host.substr(colon) : std::wstring();
-}
-
-std::wstring HostOfUrl(const std::wstring& url) {
-  std::wstring scheme, host, path;
-  return SplitUrl(url, &scheme, &host, &path) ? host : std::wstring();
-}
-
-}  // namespace
-
-bool SplitUrl(const std::wstring& url, std::wstring* scheme, std::wstring* host, std::wstring* path) {
-  size_t sep = url.find(L"://");
-  if (sep == std::wstring::npos) return false;
-  size_t slash = url.find(L'/', sep + 3);
-  *scheme = url.substr(0, sep);
-  *host = url.substr(sep + 3, slash == std::wstring::npos ? std::wstring::npos : slash - sep - 3);
-  *path = slash == std::wstring::npos ? std::wstring() : url.substr(slash);
-  return true;
-}
 
 bool AddressValue(const std::string& dotted, uint32_t* address) {
   std::array<uint8_t, 4> o;
@@ -62,7 +36,7 @@ CHostResolver::AddressSet CHostResolver::AddressesOf(const std::wstring& host) {
 
 bool CHostResolver::QueryHost(const std::wstring& host) {
   std::wstring name, port;
-  SplitPort(host, &name, &port);
+  SplitHostPort(host, &name, &port);
   std::string utf8Host = WideToUtf8(host), utf8Name = WideToUtf8(name);
   if (host.empty() || utf8Host.empty() || utf8Name.empty()) return false;
   AddressSet found;
@@ -89,16 +63,13 @@ bool CHostResolver::QueryHost(const std::wstring& host) {
   return !found.empty();
 }
 
-std::map<uint32_t, int64_t> CHostResolver::ProbeSizes(const std::wstring& scheme, const std::wstring& host,
-                                                      const std::wstring& path, const AddressSet& addresses) {
-  std::wstring name, port;
-  SplitPort(host, &name, &port);
+std::map<uint32_t, int64_t> CHostResolver::ProbeSizes(const std::wstring& url, const AddressSet& addresses) {
   std::map<uint32_t, int64_t> sizes;
   std::map<int64_t, int> groups;
   for (uint32_t address : addresses) {
     std::string dotted = AddressText(address);
     Log(3, "[INFO] host ip=[%s]", dotted.c_str());
-    int64_t size = GetRemoteFileSize(scheme + L"://" + Utf8ToWide(dotted) + port + path, host);
+    int64_t size = GetRemoteFileSizeAt(url, dotted);
     sizes[address] = size;
     if (size != 0 && ++groups[size] >= kEnoughAgreeing) break;
   }
@@ -139,18 +110,19 @@ bool CHostResolver::InitHost(const std::wstring& url) {
     Log(1, "[ERROR] init host url is empty.");
     return false;
   }
-  std::wstring scheme, host, path;
-  if (!SplitUrl(url, &scheme, &host, &path) || host.empty()) {
+  WideUrlParts parts;
+  if (!SplitUrl(url, &parts) || parts.host.empty()) {
     Log(1, "[ERROR] parse url failed!");
     return false;
   }
+  const std::wstring& host = parts.host;
   std::lock_guard<std::mutex> lock(resolveMutex_);
   if (!AddressesOf(host).empty()) return true;
   if (!QueryHost(host)) {
     Log(1, "[ERROR] query host failed!");
     return false;
   }
-  KeepMajority(url, host, ProbeSizes(scheme, host, path, AddressesOf(host)));
+  KeepMajority(url, host, ProbeSizes(url, AddressesOf(host)));
   int kept = static_cast<int>(AddressesOf(host).size());
   Log(3, "[INFO] init host, vaild ip count=[%d]", kept);
   return kept != 0;
@@ -158,7 +130,7 @@ bool CHostResolver::InitHost(const std::wstring& url) {
 
 bool CHostResolver::IsHostResolved(const std::wstring& url) {
   std::lock_guard<std::mutex> lock(resolveMutex_);
-  std::wstring host = HostOfUrl(url);
+  std::wstring host = HostTextOf(url);
   return !host.empty() && !AddressesOf(host).empty();
 }
 
@@ -170,7 +142,7 @@ int64_t CHostResolver::GetHostSize(const std::wstring& url) {
 
 bool CHostResolver::GetHostInfo(const std::wstring& url, std::string* utf8Host, std::string* addressText) {
   std::lock_guard<std::mutex> lock(resolveMutex_);
-  std::wstring host = HostOfUrl(url);
+  std::wstring host = HostTextOf(url);
   *utf8Host = WideToUtf8(host);
   addressText->clear();
   for (uint32_t address : AddressesOf(host)) {

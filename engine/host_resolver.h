@@ -5,9 +5,10 @@
 // so that broken or hijacked name resolution and mirrors that serve another
 // file are left out. Downloads then pin their ranges to the kept addresses.
 //
-// A URL's host is the text between "://" and the next "/", kept as it is
-// (with a port, if any) as the key of the address map; the name that is
-// resolved is that text without its port, and probes go to the same port.
+// A URL's host (see url_parts.h) is kept as it is, with a port if any, as
+// the key of the address map; the name that is resolved is that text
+// without its port. Each address is probed with the URL itself, pinned to
+// that address.
 //
 // Locking: InitHost holds resolveMutex_ across all of its probes, so a second
 // download of the same host waits and then finds it resolved; IsHostResolved,
@@ -54,8 +55,7 @@ class CHostResolver {
 
   bool QueryHost(const std::wstring& host);
   // Probes the addresses in set order; returns each address's size (0: none).
-  std::map<uint32_t, int64_t> ProbeSizes(const std::wstring& scheme, const std::wstring& host,
-                                         const std::wstring& path, const AddressSet& addresses);
+  std::map<uint32_t, int64_t> ProbeSizes(const std::wstring& url, const AddressSet& addresses);
   void KeepMajority(const std::wstring& url, const std::wstring& host, const std::map<uint32_t, int64_t>& sizes);
   AddressSet AddressesOf(const std::wstring& host);
 
@@ -64,9 +64,6 @@ class CHostResolver {
   std::map<std::wstring, AddressSet> addresses_;
   std::map<std::wstring, int64_t> sizes_;
 };
-
-// scheme :// host [/path]: false when the URL has no "://".
-bool SplitUrl(const std::wstring& url, std::wstring* scheme, std::wstring* host, std::wstring* path);
 
 // Dotted text of an address value of CHostResolver's sets, and back.
 std::string AddressText(uint32_t address);

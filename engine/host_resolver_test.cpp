@@ -8,6 +8,7 @@
 
 #include "engine/engine_deployment.h"
 #include "engine/http_dns.h"
+#include "engine/http_request.h"
 #include "engine/sha256.h"
 #include "platform/sim_control.h"
 #include "platform/system_info.h"
@@ -117,6 +118,30 @@ TEST_F(HostResolverTest, MajorityVoteDropsTheAddressWithAnotherSize) {
   EXPECT_TRUE(flushed);
   ASSERT_TRUE(resolver.InitHost(url));
   probesEach(2);
+}
+
+// Over TLS each probe still names the host, so the certificate is checked
+// against the name it was made for while the probe goes to one address.
+TEST_F(HostResolverTest, HttpsMajorityVoteDropsTheAddressWithAnotherSize) {
+  if (!platform::testing::NginxServer::CanMakeCertificates()) GTEST_SKIP() << "the openssl command is missing";
+  platform::testing::NginxServer::Options options;
+  options.tlsNames = {"DNS:tls.test"};
+  platform::testing::NginxServer nginx(options);
+  nginx.AddFile("pkg.exe", GeneratedBytes(300000, 7));
+  nginx.AddFileOn("127.0.0.4", "pkg.exe", GeneratedBytes(200000, 8));
+  std::string error;
+  ASSERT_TRUE(nginx.Start(&error)) << error;
+  UseProfile(HostsProfile("tls.test", options.addresses));
+  SetServiceCaFile(nginx.CaFile());
+  const std::wstring url = Utf8ToWide("https://tls.test:" + std::to_string(nginx.Port()) + "/pkg.exe");
+
+  CHostResolver resolver;
+  bool resolved = resolver.InitHost(url);
+  SetServiceCaFile(deployment::kServiceCaFile);
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(IpsOf(resolver, "tls.test:" + std::to_string(nginx.Port())),
+            (Texts{"127.0.0.2", "127.0.0.3", "127.0.0.5"}));
+  EXPECT_EQ(resolver.GetHostSize(url), 300000);
 }
 
 TEST_F(HostResolverTest, VoteAndOrderOfAddresses) {

@@ -7,6 +7,7 @@
 #include "engine/content_length.h"
 #include "engine/curl_global.h"
 #include "engine/engine_deployment.h"
+#include "engine/size_probe.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 
@@ -21,11 +22,6 @@ std::mutex caMutex;
 std::string& CaFileSetting() {
   static std::string path = deployment::kServiceCaFile;
   return path;
-}
-
-std::string ServiceCaFile() {
-  std::lock_guard<std::mutex> lock(caMutex);
-  return CaFileSetting();
 }
 
 size_t AppendChunk(char* data, size_t size, size_t count, void* target) {
@@ -68,11 +64,9 @@ void SetCommonOptions(CURL* curl, const std::string& url, curl_slist* headers, l
 
 // Performs the transfer and reports its outcome through *resultCode; the
 // status query only proves that an answer arrived, its value is not used.
-// A transfer that the body sink stopped on purpose is not a failure.
-void Perform(CURL* curl, const char* what, const bool* stoppedOnPurpose, int* resultCode) {
+void Perform(CURL* curl, const char* what, int* resultCode) {
   CURLcode code = curl_easy_perform(curl);
   *resultCode = static_cast<int>(code);
-  if (code == CURLE_WRITE_ERROR && stoppedOnPurpose && *stoppedOnPurpose) return;
   if (code != CURLE_OK) {
     Log(1, "[ERROR] %s, curl easy perform failed, code=[%d].", what, *resultCode);
     return;
@@ -89,24 +83,7 @@ struct RequestArgs {
   bool forceHttp10;
   bool captureHeaders;
   const std::string& body;
-  bool headersOnly;  // stop at the first body byte: only the header block is wanted
 };
-
-struct BodySink {
-  std::string text;
-  bool headersOnly = false;
-  bool stopped = false;
-};
-
-size_t AppendBody(char* data, size_t size, size_t count, void* target) {
-  auto* sink = static_cast<BodySink*>(target);
-  if (sink->headersOnly) {
-    sink->stopped = true;
-    return 0;  // every hop's headers have arrived once the final body begins
-  }
-  sink->text.append(data, size * count);
-  return size * count;
-}
 
 std::string Request(const RequestArgs& args, int* resultCode) {
   EnsureCurlGlobalInit();
@@ -129,17 +106,45 @@ std::string Request(const RequestArgs& args, int* resultCode) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, args.body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(args.body.size()));
   }
-  BodySink sink;
-  sink.headersOnly = args.headersOnly;
+  std::string bodyText;
   // An unconvertible URL becomes empty, and libcurl then refuses it.
   SetCommonOptions(curl, WideToUtf8Strict(args.url), list, kRequestSeconds);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  Perform(curl, "curl request", &sink.stopped, resultCode);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendChunk);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyText);
+  Perform(curl, "curl request", resultCode);
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
-  RemoveCrLf(&sink.text);
-  return headerText + sink.text;
+  RemoveCrLf(&bodyText);
+  return headerText + bodyText;
+}
+
+// HEAD first; GET only when HEAD gives no usable header. The GET stops at
+// the body, so a probe never pulls a package into memory; a GET cut off by
+// the time limit after its headers still tells the size.
+int64_t RemoteFileSize(const std::wstring& url, const std::string& host, const std::string& pinnedIp) {
+  CSizeProbe probe(WideToUtf8Strict(url), {kConnectSeconds, kRequestSeconds, 0});
+  if (!probe.Ready()) {
+    Log(1, "[ERROR] curl request, curl init failed!");
+    return 0;
+  }
+  for (const char* line : {"connection: close", "Cache-Control: no-cache", "Pragma: no-cache"}) probe.AddHeader(line);
+  if (!host.empty()) probe.AddHeader("Host: " + host);
+  if (!pinnedIp.empty()) probe.PinTo(pinnedIp);
+  for (bool get : {false, true}) {
+    CSizeProbe::Answer answer = probe.Ask(get);
+    if (answer.transfer != CURLE_OK) {
+      Log(1, "[ERROR] curl request, curl easy perform failed, code=[%d].", static_cast<int>(answer.transfer));
+    } else if (answer.info != CURLE_OK) {
+      Log(1, "[ERROR] curl request, curl easy getinfo failed, code=[%d].", static_cast<int>(answer.info));
+    }
+    bool unreadable = answer.lengthSeen && ParseContentLength(answer.lengthText) == 0;
+    if (unreadable && answer.lengthText.find_first_not_of(" +0") != std::string::npos) {
+      Log(2, "[WARN] remote file size, bad content length=[%s], url=[%s].", answer.lengthText.c_str(),
+          WideToAnsi(url).c_str());
+    }
+    if (answer.size > 0) return answer.size;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -149,9 +154,14 @@ void SetServiceCaFile(const std::string& path) {
   CaFileSetting() = path;
 }
 
+std::string ServiceCaFile() {
+  std::lock_guard<std::mutex> lock(caMutex);
+  return CaFileSetting();
+}
+
 std::string CurlRequest(int method, const std::wstring& url, const std::vector<std::string>& headers,
                         bool forceHttp10, bool captureHeaders, const std::string& body, int* resultCode) {
-  return Request({method, url, headers, forceHttp10, captureHeaders, body, false}, resultCode);
+  return Request({method, url, headers, forceHttp10, captureHeaders, body}, resultCode);
 }
 
 std::string CurlFormDataRequest(const std::string& url, const std::vector<std::string>& headers,
@@ -174,7 +184,7 @@ std::string CurlFormDataRequest(const std::string& url, const std::vector<std::s
   SetCommonOptions(curl, url, list, kUploadSeconds);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendChunk);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyText);
-  Perform(curl, "curl form data request", nullptr, resultCode);
+  Perform(curl, "curl form data request", resultCode);
   curl_slist_free_all(list);
   curl_mime_free(form);
   curl_easy_cleanup(curl);
@@ -183,23 +193,11 @@ std::string CurlFormDataRequest(const std::string& url, const std::vector<std::s
 }
 
 int64_t GetRemoteFileSize(const std::wstring& url, const std::wstring& host) {
-  std::vector<std::string> headers = {"connection: close", "Cache-Control: no-cache", "Pragma: no-cache"};
-  if (!host.empty()) headers.push_back("Host: " + WideToUtf8(host));
-  // HEAD first; GET only when HEAD gives no usable header. The GET stops at
-  // the body, so a probe never pulls a package into memory; a GET cut off by
-  // the time limit still yields its header block, so no code is judged.
-  for (int method : {kCurlHead, kCurlGet}) {
-    int code = 0;
-    std::string answer = Request({method, url, headers, false, true, std::string(), true}, &code);
-    std::string value;
-    if (!LastContentLengthText(answer, &value)) continue;
-    int64_t size = ParseContentLength(value);
-    if (size == 0 && value.find_first_not_of(" +0") != std::string::npos) {
-      Log(2, "[WARN] remote file size, bad content length=[%s], url=[%s].", value.c_str(), WideToAnsi(url).c_str());
-    }
-    return size;
-  }
-  return 0;
+  return RemoteFileSize(url, WideToUtf8(host), std::string());
+}
+
+int64_t GetRemoteFileSizeAt(const std::wstring& url, const std::string& ip) {
+  return RemoteFileSize(url, std::string(), ip);
 }
 
 }  // namespace ns_VYN

@@ -31,14 +31,19 @@ std::string CurlRequest(int method, const std::wstring& url, const std::vector<s
 std::string CurlFormDataRequest(const std::string& url, const std::vector<std::string>& headers,
                                 const std::string& filePath, int* resultCode);
 
-// The remote file's size from the last "Content-Length:" of a HEAD answer,
-// or of a GET answer when HEAD gives none; 0 when no size can be learned.
-// A non-empty `host` is sent as the "Host:" header (the URL then names one
-// address of that host).
+// The remote file's size from a HEAD answer, or from a GET answer when HEAD
+// tells none (see CSizeProbe for what counts); 0 when no size can be
+// learned. A non-empty `host` is sent as the "Host:" header. Limits as
+// CurlRequest's.
 int64_t GetRemoteFileSize(const std::wstring& url, const std::wstring& host);
+// The same, asked of one address (dotted) of the URL's host: the request
+// still names the host, so a TLS certificate is checked against its name.
+int64_t GetRemoteFileSizeAt(const std::wstring& url, const std::string& ip);
 
-// Sets the CA bundle that service requests trust, in place of
-// deployment::kServiceCaFile (tests trust their own throwaway CA).
+// Sets the CA bundle that service requests and size probes trust, in place
+// of deployment::kServiceCaFile (tests trust their own throwaway CA).
 void SetServiceCaFile(const std::string& path);
+// The CA bundle in force; empty: the TLS library's own store.
+std::string ServiceCaFile();
 
 }  // namespace ns_VYN

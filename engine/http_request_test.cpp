@@ -176,11 +176,38 @@ TEST_F(RemoteFileSizeTest, RedirectChainGivesTheFinalHopsLength) {
   EXPECT_EQ(mirror.RequestCount("/real.exe"), 1);
 }
 
-TEST_F(RemoteFileSizeTest, LengthWithSpacesBetweenDigitsAndBadLengths) {
+// Only a successful final answer tells the size: neither the length of an
+// error page nor that of a redirect's own body is the file's.
+TEST_F(RemoteFileSizeTest, OnlyASuccessfulFinalAnswerTellsTheSize) {
+  HttpFault notFound, headRefused, noLength;
+  notFound.status = 404;
+  headRefused.status = 405;
+  headRefused.onlyMethod = "HEAD";
+  noLength.length = HttpFault::Length::kOmit;
+  server_.Serve("/missing.exe", std::string(1000, 'm'), notFound);
+  server_.Serve("/no-head.exe", std::string(1000, 'h'), headRefused);
+  server_.Handle("/moved", [](const HttpRequestRecord&) {
+    HttpReply reply;
+    reply.status = 302;
+    reply.headers.push_back("Location: /unsized.exe");
+    reply.body = "moved to /unsized.exe";
+    return reply;
+  });
+  server_.Serve("/unsized.exe", std::string(1000, 'u'), noLength);
+  const struct {
+    const char* path;
+    int64_t size;
+  } cases[] = {{"/missing.exe", 0}, {"/no-head.exe", 1000}, {"/moved", 0}};
+  for (const auto& c : cases) EXPECT_EQ(GetRemoteFileSize(Url(c.path), L""), c.size) << c.path;
+}
+
+TEST_F(RemoteFileSizeTest, LengthHeaderInAnyCaseWithSpacesBetweenDigitsAndBadLengths) {
   struct Case {
     const char* header;
     int64_t size;
   } cases[] = {
+      {"content-length: 2048", 2048},  // as HTTP/2 and many servers write it
+      {"CONTENT-LENGTH: 77", 77},
       {"Content-Length: 1 0 2 4", 1024},
       {"Content-Length: 12x", 0},
       {"Content-Length: 99999999999999999999", 0},

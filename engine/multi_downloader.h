@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/address_pool.h"
 #include "engine/cache_file.h"
 #include "engine/event_record.h"
 #include "engine/file_writer.h"
@@ -104,10 +105,8 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
   void WriteResumeRecord(bool detached);
   void ProgressTick();
 
-  // multi_downloader_host.cpp: addresses and the size probe.
+  // multi_downloader_host.cpp: the host's addresses and the size probe.
   bool UpdateDnsInfo(const std::string& url, bool flush);
-  bool SetIpList(const std::vector<std::string>& ips);
-  std::string PickIp();
   int64_t ProbeSize(const std::string& url);
 
   IObserver* observer_ = nullptr;
@@ -128,7 +127,7 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
   int64_t attemptEnd_ = 0;
   int64_t lastReported_ = 0;
   int64_t lastRecordMark_ = 0;
-  std::map<std::string, int> addresses_;  // dotted address -> use count
+  CAddressPool addresses_;
 
   std::mutex rangesMutex_;
   std::list<std::unique_ptr<CRangeTransfer>> ranges_;

@@ -1,14 +1,14 @@
-// CMultiDownloader: the host's addresses, their use counts, and the size
-// probe of the package.
-#include <curl/curl.h>
-
+// CMultiDownloader: the host's addresses (resolved and cross-checked by the
+// host resolver, handed out by the address pool) and the size probe of the
+// package.
 #include <chrono>
 #include <thread>
 
-#include "engine/curl_global.h"
 #include "engine/host_resolver.h"
 #include "engine/multi_downloader.h"
 #include "engine/range_transfer.h"
+#include "engine/size_probe.h"
+#include "engine/url_parts.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 
@@ -21,23 +21,12 @@ constexpr int kProbeTries = 10;
 constexpr int kProbeHeadTries = 6;
 constexpr auto kProbePause = std::chrono::microseconds(500);
 
-// The probe needs the headers only: the first body bytes end the transfer.
-size_t StopAtBody(char*, size_t, size_t, void* reached) {
-  *static_cast<bool*>(reached) = true;
-  return 0;
-}
-
-int AbortWhenCancelled(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
-}
-
 }  // namespace
 
 bool CMultiDownloader::UpdateDnsInfo(const std::string& url, bool flush) {
   CHostResolver& resolver = CHostResolver::Instance();
   std::wstring wideUrl = Utf8ToWide(url);
   std::string host = HostTextOf(url);
-  if (url.find("://") == std::string::npos) host.clear();
 
   bool resolved = resolver.IsHostResolved(wideUrl);
   if (resolved && flush) {
@@ -64,7 +53,7 @@ bool CMultiDownloader::UpdateDnsInfo(const std::string& url, bool flush) {
   if (ok) {
     std::vector<std::string> ips;
     resolver.GetHostIps(host, &ips);
-    if (SetIpList(ips)) return true;
+    if (addresses_.SetIpList(ips)) return true;
   }
   Log(1, "[ERROR] multi, get dns info failed!");
   int reason = 2;
@@ -72,76 +61,32 @@ bool CMultiDownloader::UpdateDnsInfo(const std::string& url, bool flush) {
   return false;
 }
 
-bool CMultiDownloader::SetIpList(const std::vector<std::string>& ips) {
-  addresses_.clear();
-  for (const std::string& ip : ips) addresses_[ip] = 0;
-  return !addresses_.empty();
-}
-
-std::string CMultiDownloader::PickIp() {
-  auto least = addresses_.end();
-  for (auto it = addresses_.begin(); it != addresses_.end(); ++it) {
-    if (least == addresses_.end() || it->second < least->second) least = it;
-  }
-  if (least == addresses_.end()) return std::string();
-  ++least->second;
-  return least->first;
-}
-
 int64_t CMultiDownloader::ProbeSize(const std::string& url) {
-  EnsureCurlGlobalInit();
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) {
+  RangeTiming timing = CurrentRangeTiming();
+  // Bounded like a range transfer, so a silent server can not hold the task.
+  CSizeProbe probe(url, {timing.connectTimeout, 0, timing.lowSpeedTime});
+  if (!probe.Ready()) {
     Log(1, "[ERROR] multi, curl_easy_init failed!");
     return 0;
   }
-  bool bodyReached = false;
-  RangeTiming timing = CurrentRangeTiming();
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  // Bounded like a range transfer, so a silent server can not hold the task.
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timing.connectTimeout);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timing.lowSpeedTime);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, StopAtBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyReached);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenCancelled);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled_);
-  curl_slist* resolve = nullptr;
-  std::string ip = PickIp();
-  if (!ip.empty()) {
-    resolve = PinnedResolveList(url, ip);
-    curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
-  }
+  probe.StopWhen(&cancelled_);
+  std::string ip = addresses_.PickIp();
+  if (!ip.empty()) probe.PinTo(ip);
 
   int64_t size = 0;
   for (int tries = 0; tries < kProbeTries && !cancelled_; ++tries) {
-    bodyReached = false;
-    CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && bodyReached)) {
-      curl_off_t length = -1;
-      long http = 0;
-      CURLcode info = curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-      if (info == CURLE_OK) info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http);
-      if (info != CURLE_OK) {
-        Log(1, "[ERROR] multi, curl_easy_getinfo failed! error=[%d][%s].", info,
-            curl_easy_strerror(info));
-      }
-      // The length of an error page is not the package's size.
-      size = info == CURLE_OK && http >= 200 && http < 300 ? static_cast<int64_t>(length) : 0;
-    } else {
-      Log(1, "[ERROR] multi, curl_easy_perform failed! error=[%d][%s].", code,
-          curl_easy_strerror(code));
+    CSizeProbe::Answer answer = probe.Ask(tries >= kProbeHeadTries);
+    if (answer.transfer != CURLE_OK) {
+      Log(1, "[ERROR] multi, curl_easy_perform failed! error=[%d][%s].", answer.transfer,
+          curl_easy_strerror(answer.transfer));
+    } else if (answer.info != CURLE_OK) {
+      Log(1, "[ERROR] multi, curl_easy_getinfo failed! error=[%d][%s].", answer.info,
+          curl_easy_strerror(answer.info));
     }
+    size = answer.size;
     if (size > 0) break;
-    if (tries + 1 == kProbeHeadTries) curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     std::this_thread::sleep_for(kProbePause);
   }
-  curl_slist_free_all(resolve);
-  curl_easy_cleanup(curl);
   return size;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/download_status.h"
 #include "engine/multi_downloader.h"
 #include "engine/range_transfer.h"
+#include "engine/url_parts.h"
 #include "platform/system_info.h"
 #include "system/log.h"
 
@@ -21,9 +22,9 @@ constexpr size_t kEndedPerPass = 3;
 // A captive network's block page, reached by a redirect: range requests
 // make no sense through it.
 bool IsLocalBlockPage(const std::string& effectiveUrl) {
-  size_t hostStart = effectiveUrl.find("://");
-  if (hostStart == std::string::npos) return false;
-  std::string rest = effectiveUrl.substr(hostStart + 3);
+  UrlParts parts;
+  if (!SplitUrl(effectiveUrl, &parts)) return false;
+  std::string rest = parts.host + parts.path;
   bool localHost = rest.rfind("10.", 0) == 0 || rest.rfind("192.", 0) == 0 || rest.rfind("172.", 0) == 0;
   return localHost && rest.find("disable.htm") != std::string::npos;
 }
@@ -141,7 +142,7 @@ bool CMultiDownloader::CreateRange(int64_t start, int64_t end, int bufferSize,
     return false;
   }
   auto range = std::make_unique<CRangeTransfer>();
-  std::string address = ip.empty() ? PickIp() : ip;
+  std::string address = ip.empty() ? addresses_.PickIp() : ip;
   bool ok = range->Init(url_, start, end, address, tempPath_);
   if (ok) {
     range->SetTotal(total_);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/url_parts.h"
+
 namespace ns_VYN {
 namespace {
 
@@ -25,11 +27,14 @@ bool IsDeviceName(const std::string& name) {
 }  // namespace
 
 std::string PackageFileName(const std::string& url) {
-  size_t schemeEnd = url.find("://");
-  size_t cut = url.find_first_of("?#", schemeEnd == std::string::npos ? 0 : schemeEnd + 3);
-  std::string path = url.substr(0, cut);
-  size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+  // A URL without a path is named after its host; text that is no URL at
+  // all has no name.
+  UrlParts parts;
+  bool split = SplitUrl(url, &parts);
+  std::string rest = split ? parts.host + parts.path : url;
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  size_t slash = rest.rfind('/');
+  std::string name = slash != std::string::npos ? rest.substr(slash + 1) : split ? rest : std::string();
 
   for (char& c : name) {
     if (IsForbidden(static_cast<unsigned char>(c))) c = '_';

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/curl_global.h"
+#include "engine/url_parts.h"
 #include "platform/system_info.h"
 #include "system/log.h"
 
@@ -30,14 +31,6 @@ void OverrideRangeTimingForTesting(const RangeTiming& timing) {
 }
 
 RangeTiming CurrentRangeTiming() { return {stallSeconds.load(), lowSpeedTime.load(), connectTimeout.load()}; }
-
-std::string HostTextOf(const std::string& url) {
-  size_t scheme = url.find("://");
-  if (scheme == std::string::npos) return std::string();
-  size_t begin = scheme + 3;
-  size_t slash = url.find('/', begin);
-  return url.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin);
-}
 
 curl_slist* PinnedResolveList(const std::string& url, const std::string& ip) {
   const std::string host = HostTextOf(url);

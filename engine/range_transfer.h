@@ -181,8 +181,6 @@ class CRangeTransfer {
 // "host:port:ip" entries that pin the URL's host to `ip` for CURLOPT_RESOLVE:
 // the URL's own port when it names one, else ports 443 and 80.
 curl_slist* PinnedResolveList(const std::string& url, const std::string& ip);
-// The text of the URL between "://" and the next "/" (may carry a port).
-std::string HostTextOf(const std::string& url);
 
 // The pair a range contributes to the resume record: (start + saved,
 // effective end) while it is new, running, paused or cancelled, or failed and

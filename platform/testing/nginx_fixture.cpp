@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -39,6 +40,8 @@ std::string ReadWhole(const std::string& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 std::string NginxProgram() {
   for (const char* candidate : {"/usr/sbin/nginx", "/usr/bin/nginx"}) {
@@ -90,13 +93,31 @@ void NginxServer::AddGeneratedFile(const std::string& name, int64_t size, uint32
   commonFiles_[name] = path;
 }
 
+bool NginxServer::CanMakeCertificates() { return RunQuietly("openssl version"); }
+
+// ca.pem (with ca.key) and server.pem with server.key, for the TLS names.
+bool NginxServer::MakeCertificates(std::string* error) {
+  const std::string f = folder_ + "/", key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  std::string names;
+  for (const auto& name : options_.tlsNames) names += (names.empty() ? "" : ",") + name;
+  bool made = WriteWhole(f + "server.ext", "subjectAltName=" + names + "\n") &&
+              RunQuietly("openssl req -x509" + key + " -keyout " + f + "ca.key -out " + f +
+                         "ca.pem -days 2 -subj /CN=kiv-test-ca -addext basicConstraints=critical,CA:TRUE" +
+                         " -addext keyUsage=critical,keyCertSign,cRLSign") &&
+              RunQuietly("openssl req" + key + " -keyout " + f + "server.key -out " + f + "server.csr -subj /CN=kiv-test") &&
+              RunQuietly("openssl x509 -req -in " + f + "server.csr -CA " + f + "ca.pem -CAkey " + f +
+                         "ca.key -CAcreateserial -days 2 -out " + f + "server.pem -extfile " + f + "server.ext");
+  if (!made && error) *error = "openssl could not make the test certificates in " + folder_;
+  return made;
+}
+
 std::string NginxServer::Url(const std::string& address, const std::string& name) const {
-  bool tls = !options_.tlsCertFile.empty() && !options_.tlsKeyFile.empty();
+  const bool tls = !options_.tlsNames.empty();
   return std::string(tls ? "https://" : "http://") + address + ":" + std::to_string(port_) + "/" + name;
 }
 
 bool NginxServer::WriteConfig(std::string* error) {
-  const bool tls = !options_.tlsCertFile.empty() && !options_.tlsKeyFile.empty();
+  const bool tls = !options_.tlsNames.empty();
   std::ostringstream c;
   c << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
     << "pid " << folder_ << "/nginx.pid;\nerror_log " << folder_ << "/error.log warn;\n"
@@ -110,7 +131,7 @@ bool NginxServer::WriteConfig(std::string* error) {
     c << "  server {\n    listen " << address << ":" << port_ << (tls ? " ssl" : "") << ";\n"
       << "    root " << RootOf(address) << ";\n"
       << "    access_log " << folder_ << "/access-" << address << ".log kiv;\n";
-    if (tls) c << "    ssl_certificate " << options_.tlsCertFile << ";\n    ssl_certificate_key " << options_.tlsKeyFile << ";\n";
+    if (tls) c << "    ssl_certificate " << folder_ << "/server.pem;\n    ssl_certificate_key " << folder_ << "/server.key;\n";
     if (!options_.limitRate.empty()) c << "    limit_rate " << options_.limitRate << ";\n";
     c << "  }\n";
   }
@@ -159,6 +180,7 @@ bool NginxServer::WaitUntilListening() {
 }
 
 bool NginxServer::Start(std::string* error) {
+  if (!options_.tlsNames.empty() && !MakeCertificates(error)) return false;
   for (const auto& address : options_.addresses) {
     for (const auto& [name, path] : commonFiles_) {
       if (!ownFiles_[address].count(name)) link(path.c_str(), (RootOf(address) + "/" + name).c_str());

@@ -1,10 +1,10 @@
 #pragma once
 // Real nginx for tests and benchmarks: started as a child process from a
 // generated configuration in a temporary folder, listening on one ephemeral
-// port on several loopback addresses, serving generated files. One address
-// may serve a different file under the same name (a mirror that is out of
-// step). Each address keeps its own access log, so a test can count what
-// reached which address. Stopped by its PID; the folder is removed.
+// port on several loopback addresses (over TLS if asked), serving generated
+// files. One address may serve a different file under the same name (a
+// mirror that is out of step). Each address keeps its own access log, so a
+// test can count what reached which address. Stopped by its PID; the folder is removed.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -19,9 +19,14 @@ class NginxServer {
   struct Options {
     std::vector<std::string> addresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
     std::string limitRate;    // nginx "limit_rate" per connection ("4m"); empty: none
-    std::string tlsCertFile;  // with both set, every address speaks TLS
-    std::string tlsKeyFile;
+    // Names the server's certificate is for ("DNS:cdn.test", "IP:127.0.0.1");
+    // with any, every address speaks TLS with a certificate that Start has a
+    // throwaway CA sign (CaFile names that CA for clients to trust).
+    std::vector<std::string> tlsNames;
   };
+
+  // False when the openssl command is missing (TLS servers can not start).
+  static bool CanMakeCertificates();
 
   NginxServer();
   explicit NginxServer(Options options);
@@ -43,6 +48,7 @@ class NginxServer {
   uint16_t Port() const { return port_; }
   pid_t Pid() const { return pid_; }
   const std::string& Folder() const { return folder_; }
+  std::string CaFile() const { return folder_ + "/ca.pem"; }
   // "http://<address>:<port>/<name>" (https with TLS).
   std::string Url(const std::string& address, const std::string& name) const;
   // Access log lines of one address: "<method> <uri> <range> <status> <body bytes>",
@@ -51,6 +57,7 @@ class NginxServer {
   int RequestCount(const std::string& address) const { return static_cast<int>(AccessLog(address).size()); }
 
  private:
+  bool MakeCertificates(std::string* error);
   bool WriteConfig(std::string* error);
   bool Launch(std::string* error);
   bool WaitUntilListening();
