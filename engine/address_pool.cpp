@@ -9,15 +9,13 @@ bool CAddressPool::SetIpList(const std::vector<std::string>& ips) {
   return !uses_.empty();
 }
 
-std::string CAddressPool::PickIp() { return PickLeastUsed(nullptr); }
+std::string CAddressPool::PickIp() { return PickIpOtherThan({}); }
 
-std::string CAddressPool::PickIpOtherThan(const std::string& address) { return PickLeastUsed(&address); }
-
-std::string CAddressPool::PickLeastUsed(const std::string* except) {
+std::string CAddressPool::PickIpOtherThan(const std::set<std::string>& refused) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto least = uses_.end();
   for (auto it = uses_.begin(); it != uses_.end(); ++it) {
-    if (except && it->first == *except) continue;
+    if (refused.count(it->first)) continue;
     if (least == uses_.end() || it->second < least->second) least = it;
   }
   if (least == uses_.end()) return std::string();

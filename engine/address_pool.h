@@ -6,6 +6,7 @@
 // download's threads may pick.
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,11 @@ class CAddressPool {
   // The address handed out least often (ties: the first in text order),
   // counted once more; empty when the table is empty.
   std::string PickIp();
-  // As PickIp, among the addresses other than `address`: empty when there
-  // is no other (to ask a second address after one refused a request).
-  std::string PickIpOtherThan(const std::string& address);
+  // As PickIp, among the addresses not in `refused`: empty when there is no
+  // other (to ask another address after some refused a request).
+  std::string PickIpOtherThan(const std::set<std::string>& refused);
 
  private:
-  std::string PickLeastUsed(const std::string* except);
-
   std::mutex mutex_;
   std::map<std::string, int> uses_;  // dotted address -> times handed out
 };

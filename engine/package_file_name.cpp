@@ -27,8 +27,8 @@ bool IsDeviceName(const std::string& name) {
 }  // namespace
 
 std::string PackageFileName(const std::string& url) {
-  // A URL without a path is named after its host; text that is no URL at
-  // all has no name.
+  // A URL without a path is named after its host; text without "://" has
+  // a name only after a "/".
   UrlParts parts;
   bool split = SplitUrl(url, &parts);
   std::string rest = split ? parts.host + parts.path : url;
