@@ -73,6 +73,21 @@ TEST_F(RecordStagerTest, FailedSendPutsTheBatchBackAtTheFront) {
   EXPECT_EQ(stager.QueuedRecords(), Records(0, 100));
 }
 
+TEST_F(RecordStagerTest, RecordsStagedDuringAFailedSendKeepTheirPlacesAndTheBatchsNewestFillTheRest) {
+  platform::testing::HttpTestServer collector;
+  ASSERT_TRUE(collector.Start());
+  RecordStager stager(WideToUtf8(path_), {collector.Url("/collect")});
+  collector.Handle("/collect", [&](const platform::testing::HttpRequestRecord&) {
+    for (const auto& record : Records(100, 10)) stager.Stage(record);  // while the batch is out
+    platform::testing::HttpReply reply;
+    reply.status = 503;
+    return reply;
+  });
+  for (const auto& record : Records(0, 100)) stager.Stage(record);
+  EXPECT_FALSE(stager.SendBatch());
+  EXPECT_EQ(stager.QueuedRecords(), Records(10, 100));  // 0..9, the batch's oldest, did not fit
+}
+
 TEST_F(RecordStagerTest, HostileStagingFilesAreReadBoundedAndNeverBreakTheQueue) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 7 % 256);
