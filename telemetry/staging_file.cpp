@@ -1,6 +1,6 @@
 #include "telemetry/staging_file.h"
 
-#include <cJSON.h>
+#include <cjson/cJSON.h>
 
 #include <algorithm>
 
