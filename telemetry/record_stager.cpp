@@ -10,7 +10,10 @@ namespace kiv_analytics {
 RecordStager::RecordStager(std::string stagingPath, std::vector<std::string> collectorUrls)
     : stagingFile_(std::move(stagingPath)), sender_(std::move(collectorUrls)) {}
 
-void RecordStager::SetCookie(std::string cookie) { cookie_ = std::move(cookie); }
+void RecordStager::SetCookie(std::string cookie) {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  cookie_ = std::move(cookie);
+}
 void RecordStager::SetDebugTraces(bool on) { debugTraces_ = on; }
 
 void RecordStager::Stage(std::string record) {
@@ -68,7 +71,10 @@ bool RecordStager::EncodeAndSend(const std::vector<std::string>& batch) {
   std::string form;
   if (!EncodeBatchForm(json, &form)) return false;
   std::vector<std::string> headers;
-  if (!cookie_.empty()) headers.push_back("Cookie: " + cookie_);
+  {
+    std::lock_guard<std::mutex> lock(queueLock_);
+    if (!cookie_.empty()) headers.push_back("Cookie: " + cookie_);
+  }
   return sender_.Send(form, headers);
 }
 

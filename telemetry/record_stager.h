@@ -8,6 +8,7 @@
 // through the network send; the queue lock guards the queue and the staging
 // file and is never held during a send, so records can be staged while a
 // batch is in flight. Order: flush lock, then queue lock.
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -55,8 +56,8 @@ class RecordStager {
   std::deque<std::string> queue_;   // guarded by queueLock_
   StagingFile stagingFile_;         // guarded by queueLock_
   bool loadPending_ = true;         // guarded by queueLock_
-  std::string cookie_;              // set before the first send
-  bool debugTraces_ = false;        // set before the first send
+  std::string cookie_;              // guarded by queueLock_
+  std::atomic<bool> debugTraces_{false};
   CollectorSender sender_;
 };
 

@@ -84,8 +84,11 @@ TEST_F(RecordStagerTest, RecordsStagedDuringAFailedSendKeepTheirPlacesAndTheBatc
     return reply;
   });
   for (const auto& record : Records(0, 100)) stager.Stage(record);
+  stager.SetCookie("session=abc");
   EXPECT_FALSE(stager.SendBatch());
   EXPECT_EQ(stager.QueuedRecords(), Records(10, 100));  // 0..9, the batch's oldest, did not fit
+  ASSERT_EQ(collector.RequestCount(), 1);
+  EXPECT_EQ(collector.Requests()[0].headers.at("cookie"), "session=abc");
 }
 
 TEST_F(RecordStagerTest, HostileStagingFilesAreReadBoundedAndNeverBreakTheQueue) {
