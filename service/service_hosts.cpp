@@ -1,0 +1,33 @@
+#include "service/service_hosts.h"
+
+#include <mutex>
+
+#include "service/service_deployment.h"
+
+namespace {
+
+std::mutex basesMutex;
+
+ServiceBases DeploymentBases() {
+  return {std::string("https://") + service::deployment::kPrimaryHost,
+          std::string("https://") + service::deployment::kFallbackHost};
+}
+
+ServiceBases& Bases() {
+  static ServiceBases bases = DeploymentBases();
+  return bases;
+}
+
+}  // namespace
+
+ServiceBases GetServiceBases() {
+  std::lock_guard<std::mutex> lock(basesMutex);
+  return Bases();
+}
+
+void SetServiceBases(const ServiceBases& bases) {
+  std::lock_guard<std::mutex> lock(basesMutex);
+  Bases() = bases;
+}
+
+void ResetServiceBases() { SetServiceBases(DeploymentBases()); }

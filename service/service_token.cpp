@@ -1,0 +1,38 @@
+#include "service/service_token.h"
+
+#include <vector>
+
+#include "service/header_line.h"
+#include "service/service_deployment.h"
+#include "service/service_envelope.h"
+#include "service/service_post.h"
+#include "system/log.h"
+
+std::string ClientCredentialsBody() {
+  return std::string("{\"grant_type\":\"client_credentials\",\"app_secret\":\"") + service::deployment::kAppSecret +
+         "\"}";
+}
+
+std::string GetServiceToken(const std::string& productId, const std::string& clientSign,
+                            const std::string& productVersion) {
+  const std::vector<std::string> headers = {
+      "X-Client-Type: 1",
+      "Content-Type: application/json",
+      HeaderLine("X-App-Key", service::deployment::kAppKey),
+      HeaderLine("X-Client-Sn", clientSign),
+      HeaderLine("X-Prod-Id", productId),
+      HeaderLine("X-Prod-Ver", productVersion),
+  };
+  std::string answer = ServicePostQuiet("/v3/user/client/token", headers, ClientCredentialsBody());
+  JsonPtr root = ParseServiceAnswer(answer);
+  if (EnvelopeCodeOf(root.get()) != 0) {
+    Log(1, "[ERROR] get token failed! result=[%s].", AnswerForLog(answer).c_str());
+    return std::string();
+  }
+  std::string token = EnvelopeDataText(root.get(), "access_token");
+  if (!token.empty() && !IsPlainToken(token)) {
+    Log(1, "[ERROR] get token failed! the token is not plain text, length=[%zu].", token.size());
+    return std::string();
+  }
+  return token;
+}
