@@ -1,10 +1,9 @@
 #include "service/product_series.h"
 
-#include <cjson/cJSON.h>
-
 #include <vector>
 
 #include "service/header_line.h"
+#include "service/json_text.h"
 #include "service/service_envelope.h"
 #include "service/service_post.h"
 #include "service/service_token.h"
@@ -24,15 +23,6 @@ bool IdAsJsonNumber(const std::string& productId, std::string* number) {
   size_t first = productId.find_first_not_of('0');
   *number = first == std::string::npos ? "0" : productId.substr(first);
   return number->size() <= kMaxIdDigits;
-}
-
-// `text` as a quoted JSON string.
-std::string JsonString(const std::string& text) {
-  JsonPtr value(cJSON_CreateString(text.c_str()));
-  char* printed = value ? cJSON_PrintUnformatted(value.get()) : nullptr;
-  std::string quoted = printed ? printed : "\"\"";
-  cJSON_free(printed);
-  return quoted;
 }
 
 }  // namespace

@@ -13,6 +13,13 @@ std::string ClientCredentialsBody() {
          "\"}";
 }
 
+std::string PlainTokenOf(const cJSON* answer) {
+  std::string token = EnvelopeDataText(answer, "access_token");
+  if (token.empty() || IsPlainToken(token)) return token;
+  Log(1, "[ERROR] get token failed! the token is not plain text, length=[%zu].", token.size());
+  return std::string();
+}
+
 std::string GetServiceToken(const std::string& productId, const std::string& clientSign,
                             const std::string& productVersion) {
   const std::vector<std::string> headers = {
@@ -29,10 +36,5 @@ std::string GetServiceToken(const std::string& productId, const std::string& cli
     Log(1, "[ERROR] get token failed! result=[%s].", AnswerForLog(answer).c_str());
     return std::string();
   }
-  std::string token = EnvelopeDataText(root.get(), "access_token");
-  if (!token.empty() && !IsPlainToken(token)) {
-    Log(1, "[ERROR] get token failed! the token is not plain text, length=[%zu].", token.size());
-    return std::string();
-  }
-  return token;
+  return PlainTokenOf(root.get());
 }
