@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -182,6 +184,31 @@ TEST_F(RetentionClientTest, ApplyReportsTheServiceCode) {
   primary_.Serve(applyPath, R"({"code":401,"msg":"unauthorized"})");
   EXPECT_EQ(client_.ApplyRetentionOffer("me@example.test"), 401);
   EXPECT_EQ(primary_.Requests().back().headers.at("authorization"), "Bearer");
+}
+
+// The window reads the offer on its own thread while the prepare thread
+// queries it and a detached thread applies for it (run under TSan).
+TEST_F(RetentionClientTest, TheOfferIsReadWhileAnotherThreadQueriesAndApplies) {
+  primary_.Serve(kRecoveryPath, kOffer);
+  primary_.Serve(kRecoveryPath + "/123/apply", R"({"code":0})");
+  std::atomic<bool> done{false};
+  int applied = -1;
+  std::thread worker([&] {
+    if (client_.Query(10527, "", kSign, "1.0.3")) applied = client_.ApplyRetentionOffer("me@example.test");
+    done = true;
+  });
+  int reads = 0;
+  while (!done) {
+    int type = client_.GetOfferType();
+    std::string title = client_.GetOfferTitle();
+    EXPECT_TRUE(type == CRetentionClient::kNoOffer || type == CRetentionClient::kFreeMembership) << type;
+    EXPECT_TRUE(title.empty() || title == "A gift") << title;
+    ++reads;
+  }
+  worker.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(applied, 0);
+  EXPECT_EQ(client_.GetOfferTitle(), "A gift");
 }
 
 }  // namespace
