@@ -30,7 +30,7 @@ std::string HeaderLine(const std::string& name, const std::string& value) {
       line += c;
     }
   }
-  if (dropped) Log(2, "[WARN] header %s, removed %zu control characters.", name.c_str(), dropped);
+  if (dropped) Log(2, "[WARN] header %s, removed %u control characters.", name.c_str(), static_cast<unsigned>(dropped));
   return line;
 }
 

@@ -16,7 +16,7 @@ std::string ClientCredentialsBody() {
 std::string PlainTokenOf(const cJSON* answer) {
   std::string token = EnvelopeDataText(answer, "access_token");
   if (token.empty() || IsPlainToken(token)) return token;
-  Log(1, "[ERROR] get token failed! the token is not plain text, length=[%zu].", token.size());
+  Log(1, "[ERROR] get token failed! the token is not plain text, length=[%u].", static_cast<unsigned>(token.size()));
   return std::string();
 }
 
