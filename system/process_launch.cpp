@@ -13,6 +13,7 @@
 #include "system/log.h"
 #include "system/registry_read.h"
 #include "system/text_convert.h"
+#include "system/text_trim.h"
 #include "system/url_text.h"
 
 namespace {
@@ -20,6 +21,9 @@ namespace {
 constexpr size_t kCommandBufferChars = 260;  // the command line and its terminator
 constexpr size_t kRegPathChars = 259;
 constexpr uint32_t kEndedByLimitExitCode = 0xFFFFFFFFu;  // -1
+// An ended process is gone within moments; one whose ending was refused may
+// never go.
+constexpr uint32_t kHiddenRunEndWaitMs = 5000;
 constexpr uint32_t kProbeErrorMode =
     platform::kSemFailCriticalErrors | platform::kSemNoGpFaultErrorBox | platform::kSemNoOpenFileErrorBox;
 const wchar_t kDotNetKey[] = L"SOFTWARE\\Microsoft\\.NETFramework\\";
@@ -54,6 +58,14 @@ std::wstring OperaPath() {
   size_t quote = command.empty() ? std::wstring::npos : command.find(L'"', 1);
   std::wstring path = quote == std::wstring::npos ? command : command.substr(1, quote - 1);
   return platform::FileExists(path) ? path : L"";
+}
+
+// One argument of a command line by the Windows rules, for a text without
+// quotation marks: backslashes before the closing mark are doubled so that
+// they do not escape it.
+std::wstring QuotedArgument(const std::wstring& text) {
+  const size_t trailing = text.size() - (text.find_last_not_of(L'\\') + 1);
+  return L"\"" + text + std::wstring(trailing, L'\\') + L"\"";
 }
 
 int ShellOpen(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters) {
@@ -110,10 +122,16 @@ bool RunHiddenAndWait(const std::wstring& commandLine, uint32_t limitMs) {
   start.noWindow = true;
   start.show = platform::kSwHide;
   std::unique_ptr<platform::Process> process = platform::StartProcess(start);
-  if (!process) return false;
-  if (process->Wait(limitMs) == platform::WaitResult::kTimeout) {
+  return process && WaitForHiddenRun(process.get(), limitMs, kHiddenRunEndWaitMs);
+}
+
+bool WaitForHiddenRun(platform::Process* process, uint32_t limitMs, uint32_t endWaitMs) {
+  if (process->Wait(limitMs) != platform::WaitResult::kSignaled) {
     process->Terminate(kEndedByLimitExitCode);
-    process->Wait(platform::kWaitInfinite);
+    if (process->Wait(endWaitMs) != platform::WaitResult::kSignaled) {
+      Log(2, "[WARN] hidden run pid=[%u] could not be ended, err=[%u]; left behind.", process->Id(),
+          platform::GetLastErrorCode());
+    }
   }
   uint32_t exitCode = kEndedByLimitExitCode;
   return process->GetExitCode(&exitCode) && exitCode == 0;
@@ -151,18 +169,21 @@ std::wstring FindPreferredBrowser() {
 }
 
 bool OpenUrlInBrowser(const std::wstring& url, bool recordInStatistics) {
-  if (!IsHttpUrl(url)) {
-    Log(2, "[WARN] browser open refused, not an http url=[%s].", WideToAnsi(url).c_str());
+  const std::wstring checked = TrimBlanks(url);
+  if (!IsHttpUrl(checked)) {
+    Log(2, "[WARN] browser open refused, not an http url=[%s].", WideToAnsi(EncodeUrlBreaks(checked)).c_str());
     return false;
   }
+  // Nothing in the URL may end its word on the browser's command line.
+  const std::wstring passed = EncodeUrlBreaks(checked);
   std::wstring browser = FindPreferredBrowser();
   int ret;
   if (!browser.empty()) {
-    ret = ShellOpen(L"", browser, url);
-    Log(3, "[INFO] priority browser open url=[%s], ret=[%d].", WideToAnsi(url).c_str(), ret);
+    ret = ShellOpen(L"", browser, QuotedArgument(passed));
+    Log(3, "[INFO] priority browser open url=[%s], ret=[%d].", WideToAnsi(passed).c_str(), ret);
   } else {
-    ret = ShellOpen(L"Open", url, L"");
-    Log(3, "[INFO] browser open url=[%s], ret=[%d].", WideToAnsi(url).c_str(), ret);
+    ret = ShellOpen(L"Open", passed, L"");
+    Log(3, "[INFO] browser open url=[%s], ret=[%d].", WideToAnsi(passed).c_str(), ret);
   }
   if (recordInStatistics) {
     std::function<void(int64_t, int)> recorder;

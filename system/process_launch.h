@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/process.h"
+
 // RunExe's result when the shell started no process, so no exit code exists
 // (the user declined the elevation prompt, the file is not a program): the
 // shell's failure is logged and this value is returned instead.
@@ -29,6 +31,11 @@ inline constexpr uint32_t kHiddenRunLimitMs = 20000;
 bool RunHiddenAndWait(const std::wstring& commandLine);
 // The same with another limit (lets tests see the limit without its wait).
 bool RunHiddenAndWait(const std::wstring& commandLine, uint32_t limitMs);
+
+// Waits for a started hidden run up to `limitMs` and ends it after that;
+// true when it ended with exit code 0. A run that can not be ended is
+// waited for at most `endWaitMs` more and then left behind (and fails).
+bool WaitForHiddenRun(platform::Process* process, uint32_t limitMs, uint32_t endWaitMs);
 
 // RunHiddenAndWait for the .NET Framework probe on systems before Windows
 // 6.0: false at once for an empty command line or without the .NET 2.0

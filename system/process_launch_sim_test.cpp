@@ -142,7 +142,7 @@ TEST_F(SimProcessLaunchTest, UrlOpensInChromeOrTheDefaultHandlerAndIsRecorded) {
   auto starts = JournalEntries("process_start");
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0]["file"], chrome);
-  EXPECT_EQ(starts[0]["parameters"], "https://product.test/thanks?x=1");
+  EXPECT_EQ(starts[0]["parameters"], "\"https://product.test/thanks?x=1\"");  // one quoted argument
   EXPECT_EQ(starts[0]["verb"], "");
   EXPECT_EQ(starts[0]["show"], std::to_string(platform::kSwShowNoActivate));
   EXPECT_TRUE(JournalEntries("shell_open").empty());
@@ -166,6 +166,42 @@ TEST_F(SimProcessLaunchTest, UrlOpensInChromeOrTheDefaultHandlerAndIsRecorded) {
   EXPECT_TRUE(JournalEntries("process_start").empty());
   EXPECT_EQ(recorded.size(), 1u);
   SetUrlOpenRecorder(nullptr);
+}
+
+// A URL comes from configuration, the banner's page or the service: nothing in
+// it may reach the browser's command line as a switch of its own.
+TEST_F(SimProcessLaunchTest, BrowserGetsTheCheckedUrlAsItsOnlyArgument) {
+  const std::string chrome = "C:\\Browser\\chrome.exe";
+  const struct {
+    const wchar_t* url;
+    const char* passed;
+  } cases[] = {
+      {L"http://x.test/ --utility-cmd-prefix=calc.exe", "http://x.test/%20--utility-cmd-prefix=calc.exe"},
+      {L"  https://x.test/a\"b\" --x\t", "https://x.test/a%22b%22%20--x"},
+      {L"http://x.test/a\tb\r\nc\x7f", "http://x.test/a%09b%0D%0Ac%7F"},
+      {L"http://x.test/dir\\", "http://x.test/dir\\"},  // no escaped closing quotation mark
+      {L"http://x.test/\u6587\u3000x", "http://x.test/\xE6\x96\x87%E3%80%80x"},
+  };
+  for (const auto& c : cases) {
+    UseMachine("\"registry\": {" + AppPath("chrome.exe", chrome) + "}");
+    // The browser runs on while the call returns: it writes its arguments
+    // aside and moves them into place when complete.
+    WriteHostProgram("C/Browser/chrome.exe", "#!/bin/sh\n'" + testprogs::HostPath("write_args") +
+                                                 "' /proc/self/fd/1 \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n");
+    EXPECT_TRUE(OpenUrlInBrowser(c.url, false)) << c.passed;
+    std::string args;
+    for (int i = 0; i < 500 && !platform::ReadWholeFile(L"C:\\Browser\\chrome.exe.args", &args); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(args, std::string(c.passed) + "\n");
+
+    // The system's handler gets the same text.
+    UseMachine("");
+    EXPECT_TRUE(OpenUrlInBrowser(c.url, false));
+    auto opens = JournalEntries("shell_open");
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0]["file"], c.passed);
+  }
 }
 
 TEST_F(SimProcessLaunchTest, BringsTheOutermostVisibleWindowOfTheProcessToFront) {

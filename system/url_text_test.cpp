@@ -22,6 +22,15 @@ TEST(IsHttpUrlTest, SchemeFollowedByAHost) {
   for (const Case& c : cases) EXPECT_EQ(IsHttpUrl(c.text), c.expected) << c.text;
 }
 
+TEST(EncodeUrlBreaksTest, EncodesOnlyWhatCouldEndAWord) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"http://h/a%20b?q=1&r=\u00e9#x\\", L"http://h/a%20b?q=1&r=\u00e9#x\\"},  // already safe: unchanged
+      {L"http://h/a b\"c", L"http://h/a%20b%22c"},
+      {L"\u00a0\u2003\u0085\u200b\u3000\x01", L"%C2%A0%E2%80%83%C2%85%E2%80%8B%E3%80%80%01"},
+  };
+  for (const auto& [url, expected] : cases) EXPECT_EQ(EncodeUrlBreaks(url), expected);
+}
+
 class AppendTimestampParamTest : public platform::testing::MachineTest {};
 
 TEST_F(AppendTimestampParamTest, AddsTheQueryOrExtendsIt) {
