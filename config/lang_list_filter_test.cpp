@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "config/lang_table.h"
+#include "config/product_config.h"
 #include "platform/files.h"
+#include "platform/resources.h"
 #include "platform/testing/machine_fixture.h"
 #include "system/simple_log.h"
 #include "system/text_convert.h"
+#include "system/text_trim.h"
 
 namespace {
 
@@ -81,6 +87,31 @@ TEST_F(LangListFilterTest, LogsTheDroppedCurrentLanguageAndTheSelection) {
   ASSERT_TRUE(platform::ReadWholeFile(logFile, &text));
   EXPECT_NE(text.find("[INFO] FilterLanglist set: 2\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[INFO] FilterLanglist select: 1\r\n"), std::string::npos) << text;
+}
+
+// The product configuration the executable carries names its languages as
+// the window lists them: a name spelt otherwise drops that language even on
+// a machine whose own language it is.
+TEST_F(LangListFilterTest, ShippedProductListsOnlyInstallableLanguages) {
+  std::optional<std::string> resource = platform::FindResourceData("XML", 106);
+  ASSERT_TRUE(resource);
+  ProductConfig config;
+  ASSERT_EQ(ReadProductConfig(Utf8ToWide(*resource), false, &config), ProductXmlResult::kOk);
+  ASSERT_FALSE(config.Languages.empty());
+  const Names all = AllNames();
+  Names listed;
+  for (size_t start = 0; start <= config.Languages.size();) {
+    size_t comma = std::min(config.Languages.find(L',', start), config.Languages.size());
+    listed.push_back(TrimBlanks(config.Languages.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  for (const std::wstring& name : listed) {
+    EXPECT_TRUE(std::find(all.begin(), all.end(), name) != all.end()) << WideToUtf8(name) << " is no installable language";
+  }
+  // The installer speaks simplified Chinese: a machine of that language keeps it.
+  LangTable table;
+  table.SetCurrentLanguage(L"中文简体");
+  EXPECT_EQ(FilterLangList(&table, config.Languages, L"").selection, L"中文简体");
 }
 
 }  // namespace
