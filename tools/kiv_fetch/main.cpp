@@ -3,7 +3,8 @@
 // ("OnPlan 1 24 5242880", "OnProgress 1 1048576 4194304 2097152", ...).
 // The exit code is the download's final status (0 success, 13 cancelled,
 // ...; see engine/download_status.h), 64 for a wrong command line.
-// FOLDER is a Windows path ("C:\\Downloads"); on the simulated machine it
+// FOLDER is a Windows path ("C:\\Downloads"; anything else is refused with 64
+// and a message that says how paths map); on the simulated machine it
 // lies in the sandbox (KIV_SIM_SANDBOX). Ctrl-C stops the download the way
 // the installer does: the resume record is written, and the next run with
 // the same URL and FOLDER continues from it. With KIV_FETCH_LOG set (a
@@ -14,14 +15,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "engine/downloader_manager.h"
 #include "engine/event_lines.h"
+#include "platform/drives.h"
 #include "system/simple_log.h"
 #include "system/text_convert.h"
+#include "tools/kiv_fetch/path_note.h"
 
 namespace {
 
@@ -70,6 +74,18 @@ class FetchEvents : public ns_VYN::EventLines {
   int status_ = -1;
 };
 
+// A full Windows path on one of the machine's drives; anything else would
+// only fail later as a bare file error.
+bool IsFolderOfThisMachine(const std::wstring& folder, std::string* drives) {
+  bool onDrive = false;
+  for (const std::wstring& root : platform::GetLogicalDriveRoots()) {
+    *drives += (drives->empty() ? "" : ", ") + WideToUtf8(root);
+    onDrive = onDrive || (folder.size() >= 3 && towupper(folder[0]) == towupper(root[0]) &&
+                          folder.compare(1, 2, L":\\") == 0);
+  }
+  return onDrive;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +100,15 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
+
+  std::string drives;
+  if (!IsFolderOfThisMachine(Utf8ToWide(argv[2]), &drives)) {
+    std::fprintf(stderr,
+                 "kiv-fetch: FOLDER \"%s\" is not a folder of this Windows machine: give a full path on one of its "
+                 "drives (%s), e.g. C:\\Downloads.%s\n",
+                 argv[2], drives.c_str(), PathMappingNote().c_str());
+    return kUsageError;
+  }
 
   FetchEvents events;
   auto manager = ns_VYN::CreateDownloaderManager();
