@@ -22,7 +22,7 @@ KivMgr::KivMgr() {
 void KivMgr::SetSelectLang(const std::wstring& displayName) {
   if (displayName.empty()) return;
   Log(3, "[INFO] set select lang=[%s].", WideToAnsi(displayName).c_str());
-  runConfig.SelectLang = displayName;
+  runConfig.Set(&RunConfig::SelectLang, displayName);
 }
 
 std::wstring KivMgr::ResolveCustomInstallPath() const {

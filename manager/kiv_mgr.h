@@ -7,9 +7,9 @@
 #include <string>
 
 #include "config/product_config.h"
-#include "config/run_config.h"
 #include "config/runtime_config.h"
 #include "config/server_xml.h"
+#include "manager/run_config_record.h"
 
 class KivMgr {
  public:
@@ -26,9 +26,11 @@ class KivMgr {
 
   // The run configuration file at runConfigPath. Read replaces the fields
   // the file holds and sets resumeFlag from Status (a missing or broken file
-  // reads as no previous run). Write and Delete do nothing to the file in
-  // fork mode; Delete clears resumeFlag in every mode. Callable from any
-  // thread; failures are logged only.
+  // reads as no previous run); a TmpPackagePath that is not the package's
+  // own temporary file in saveFolder is logged and left out. Write stores
+  // the fields as they are when it runs. Write and Delete do nothing to the
+  // file in fork mode; Delete clears resumeFlag in every mode. Callable from
+  // any thread; failures are logged only.
   void ReadRunConfig();
   void WriteRunConfig();
   void DeleteRunConfig();
@@ -73,7 +75,7 @@ class KivMgr {
 
   ProductConfig productConfig;
   RuntimeConfig runtimeConfig;
-  RunConfig runConfig;
+  RunConfigRecord runConfig;
   std::atomic<bool> resumeFlag{false};  // the previous run left its downloads unfinished
   std::wstring saveFolder;
   std::wstring runConfigPath;

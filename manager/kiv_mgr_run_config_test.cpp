@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
+#include "config/run_config_file.h"
 #include "manager/kiv_mgr.h"
 #include "platform/files.h"
 #include "platform/testing/machine_fixture.h"
@@ -42,9 +44,9 @@ class RunConfigTest : public platform::testing::MachineTest {
   }
   void ExpectFirstRun(const KivMgr& mgr) {
     EXPECT_FALSE(mgr.resumeFlag);
-    EXPECT_EQ(mgr.runConfig.Status, L"0");
-    EXPECT_EQ(mgr.runConfig.AgreeExtInstall, L"1");
-    EXPECT_EQ(mgr.runConfig.SelectLang, L"");
+    EXPECT_EQ(mgr.runConfig.Get(&RunConfig::Status), L"0");
+    EXPECT_EQ(mgr.runConfig.Get(&RunConfig::AgreeExtInstall), L"1");
+    EXPECT_EQ(mgr.runConfig.Get(&RunConfig::SelectLang), L"");
   }
   std::string logFile_;
   std::unique_ptr<simpleLog> logger_;
@@ -55,19 +57,19 @@ TEST_F(RunConfigTest, AnInterruptedRunIsResumedByTheNextStart) {
   auto first = Manager();
   first->ReadRunConfig();
   ExpectFirstRun(*first);
-  first->runConfig.Status = L"1";
-  first->runConfig.SelectLang = L"Deutsch";
-  first->runConfig.InstallPath = L"D:\\Tools & \"Apps\"\\";
-  first->runConfig.AgreeExtInstall = L"";
+  first->runConfig.Set(&RunConfig::Status, L"1");
+  first->runConfig.Set(&RunConfig::SelectLang, L"Deutsch");
+  first->runConfig.Set(&RunConfig::InstallPath, L"D:\\Tools & \"Apps\"\\");
+  first->runConfig.Set(&RunConfig::AgreeExtInstall, L"");
   first->WriteRunConfig();
   EXPECT_FALSE(platform::FileExists(path_ + L".tmp"));
 
   auto second = Manager();
   second->ReadRunConfig();
   EXPECT_TRUE(second->resumeFlag);
-  EXPECT_EQ(second->runConfig.SelectLang, L"Deutsch");
-  EXPECT_EQ(second->runConfig.InstallPath, L"D:\\Tools & \"Apps\"\\");
-  EXPECT_EQ(second->runConfig.AgreeExtInstall, L"");
+  EXPECT_EQ(second->runConfig.Get(&RunConfig::SelectLang), L"Deutsch");
+  EXPECT_EQ(second->runConfig.Get(&RunConfig::InstallPath), L"D:\\Tools & \"Apps\"\\");
+  EXPECT_EQ(second->runConfig.Get(&RunConfig::AgreeExtInstall), L"");
 
   second->DeleteRunConfig();
   EXPECT_FALSE(second->resumeFlag);
@@ -86,8 +88,8 @@ TEST_F(RunConfigTest, ForkModeReadsButNeverWritesOrDeletes) {
   auto fork = Manager(true);
   fork->ReadRunConfig();
   EXPECT_TRUE(fork->resumeFlag);
-  EXPECT_EQ(fork->runConfig.SelectLang, L"English");
-  fork->runConfig.SelectLang = L"Svenska";
+  EXPECT_EQ(fork->runConfig.Get(&RunConfig::SelectLang), L"English");
+  fork->runConfig.Set(&RunConfig::SelectLang, L"Svenska");
   fork->WriteRunConfig();
   fork->DeleteRunConfig();
   EXPECT_FALSE(fork->resumeFlag);
@@ -100,7 +102,7 @@ TEST_F(RunConfigTest, ForkModeReadsButNeverWritesOrDeletes) {
 TEST_F(RunConfigTest, WithoutAPathNothingIsReadOrWritten) {
   auto mgr = Manager();
   mgr->runConfigPath.clear();
-  mgr->runConfig.Status = L"1";
+  mgr->runConfig.Set(&RunConfig::Status, L"1");
   mgr->ReadRunConfig();
   EXPECT_FALSE(mgr->resumeFlag);  // nothing at all was done, not even the flag
   mgr->WriteRunConfig();
@@ -124,19 +126,86 @@ TEST_F(RunConfigTest, UnreadableFilesReadAsNoPreviousRun) {
 
 TEST_F(RunConfigTest, AFailedWriteKeepsThePreviousFileAndTheValues) {
   auto mgr = Manager();
-  mgr->runConfig.Status = L"1";
+  mgr->runConfig.Set(&RunConfig::Status, L"1");
   mgr->WriteRunConfig();
   // A folder where the partial file would go makes the next write fail.
   ASSERT_TRUE(platform::CreateDirectoryAt(path_ + L".tmp"));
-  mgr->runConfig.SelectLang = L"日本語";
+  mgr->runConfig.Set(&RunConfig::SelectLang, L"日本語");
   mgr->WriteRunConfig();
-  EXPECT_EQ(mgr->runConfig.SelectLang, L"日本語");
+  EXPECT_EQ(mgr->runConfig.Get(&RunConfig::SelectLang), L"日本語");
   EXPECT_THAT(LogText(), HasSubstr("[WARN] WriteRunConfig failed"));
   auto next = Manager();
   next->ReadRunConfig();
   EXPECT_TRUE(next->resumeFlag);
-  EXPECT_EQ(next->runConfig.SelectLang, L"");
+  EXPECT_EQ(next->runConfig.Get(&RunConfig::SelectLang), L"");
   platform::RemoveDirectoryAt(path_ + L".tmp");
+}
+
+// The file lies in a folder other users can write, and the package's
+// temporary file it names is deleted later by this elevated installer.
+TEST_F(RunConfigTest, OnlyATemporaryPackageFileDirectlyInTheSaveFolderIsTaken) {
+  const std::wstring save = Scratch();
+  const std::wstring own = save + L"inkwell_setup_x64.exe.~P2S";
+  ASSERT_TRUE(platform::WriteWholeFile(own, "partial"));
+  const std::pair<std::wstring, bool> cases[] = {
+      {own, true},
+      {save + L"not_yet_created.exe.~P2S", true},
+      {L"C:\\Windows\\System32\\config\\SAM", false},
+      {save + L"inkwell_setup_x64.exe", false},
+      {save + L"sub\\x.exe.~P2S", false},
+      {save + L"..\\x.exe.~P2S", false},
+      {save + L"x.exe.~P2S\\..\\..\\boot.ini", false},
+      {save + L"x.exe:hidden.~P2S", false},
+      {save + L".~P2S", false},
+      {save + L"x.exe.~P2S ", false},
+      {L"\\\\server\\share\\x.exe.~P2S", false},
+      {L"x.exe.~P2S", false},
+  };
+  for (const auto& [tmpPath, taken] : cases) {
+    SCOPED_TRACE(WideToUtf8(tmpPath));
+    RunConfig written;
+    written.Status = L"1";
+    written.TmpPackagePath = tmpPath;
+    ASSERT_TRUE(platform::WriteWholeFile(path_, RunConfigDocument(written)));
+    auto mgr = Manager();
+    mgr->saveFolder = save;
+    mgr->ReadRunConfig();
+    EXPECT_EQ(mgr->runConfig.Get(&RunConfig::TmpPackagePath), taken ? tmpPath : L"");
+    EXPECT_TRUE(mgr->resumeFlag);  // the rest of the file still counts
+  }
+  EXPECT_THAT(LogText(), HasSubstr("[WARN] ReadRunConfig, TmpPackagePath=[C:\\Windows\\System32\\config\\SAM] ignored"));
+}
+
+// The engine's callback records the package's temporary file and writes while
+// the download thread records the started downloads and writes: every value
+// set before a write is in that write's file.
+TEST_F(RunConfigTest, UpdatesAndWritesFromSeveralThreadsLoseNothing) {
+  auto mgr = Manager();
+  constexpr int kRounds = 60;
+  std::thread engine([&] {
+    for (int i = 1; i <= kRounds; ++i) {
+      mgr->runConfig.Set(&RunConfig::TmpPackagePath, L"C:\\Save\\package" + std::to_wstring(i) + L".exe.~P2S");
+      mgr->WriteRunConfig();
+    }
+  });
+  std::thread download([&] {
+    for (int i = 1; i <= kRounds; ++i) {
+      mgr->runConfig.Set(&RunConfig::InstallPath, L"D:\\Apps" + std::to_wstring(i) + L"\\");
+      mgr->runConfig.Set(&RunConfig::Status, L"1");
+      mgr->WriteRunConfig();
+    }
+  });
+  std::thread window([&] {
+    for (int i = 1; i <= kRounds; ++i) mgr->runConfig.Set(&RunConfig::SelectLang, i % 2 ? L"English" : L"Deutsch");
+  });
+  engine.join();
+  download.join();
+  window.join();
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(path_, &bytes));
+  EXPECT_THAT(bytes, HasSubstr("<Status>1</Status>"));
+  EXPECT_THAT(bytes, HasSubstr("<InstallPath>D:\\Apps" + std::to_string(kRounds) + "\\</InstallPath>"));
+  EXPECT_THAT(bytes, HasSubstr("package" + std::to_string(kRounds) + ".exe.~P2S</TmpPackagePath>"));
 }
 
 }  // namespace
