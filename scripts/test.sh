@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Linux build once plainly and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the engine's tests under
-# ThreadSanitizer, then the Windows build
+# AddressSanitizer and UndefinedBehaviorSanitizer, the engine's and the
+# manager's tests under ThreadSanitizer, then the Windows build
 # (kiv.exe and the tests that need no simulated machine) under Wine, once in
 # a 32-bit prefix and once in a 64-bit one (WOW64); the Windows tests include
 # the check that kiv.exe imports system DLLs only.
@@ -29,15 +29,18 @@ run() {
 run "$root/build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run "$root/build-asan" -DKIV_SANITIZE=address,undefined
 
-# The engine's threads under ThreadSanitizer: its tests only.
+# The layers whose threads share data, under ThreadSanitizer: the engine's
+# and the manager's tests.
 t=$(date +%s)
-echo "== build $root/build-tsan (engine tests)"
+echo "== build $root/build-tsan (engine and manager tests)"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=thread >/dev/null
-cmake --build "$root/build-tsan" -j"$(nproc)" --target engine_tests
+cmake --build "$root/build-tsan" -j"$(nproc)" --target engine_tests manager_tests
 lap "build build-tsan" "$t"
 t=$(date +%s)
-echo "== test $root/build-tsan (engine tests)"
-ctest --test-dir "$root/build-tsan/engine" --output-on-failure -j"$(nproc)" || status=1
+echo "== test $root/build-tsan (engine and manager tests)"
+for layer in engine manager; do
+  ctest --test-dir "$root/build-tsan/$layer" --output-on-failure -j"$(nproc)" || status=1
+done
 lap "test build-tsan" "$t"
 
 t=$(date +%s)
