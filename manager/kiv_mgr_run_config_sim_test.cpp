@@ -7,7 +7,7 @@
 #include "config/run_config_file.h"
 #include "manager/kiv_mgr.h"
 #include "platform/files.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 namespace {
 

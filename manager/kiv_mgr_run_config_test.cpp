@@ -150,6 +150,7 @@ TEST_F(RunConfigTest, OnlyATemporaryPackageFileDirectlyInTheSaveFolderIsTaken) {
   const std::pair<std::wstring, bool> cases[] = {
       {own, true},
       {save + L"not_yet_created.exe.~P2S", true},
+      {save + L"lower_case.exe.~p2s", true},  // the same name to Windows
       {L"C:\\Windows\\System32\\config\\SAM", false},
       {save + L"inkwell_setup_x64.exe", false},
       {save + L"sub\\x.exe.~P2S", false},

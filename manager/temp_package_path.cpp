@@ -1,5 +1,6 @@
 #include "manager/temp_package_path.h"
 
+#include "platform/case_fold.h"
 #include "platform/reparse_points.h"
 
 namespace {
@@ -20,7 +21,8 @@ bool IsPlainName(const std::wstring& name) {
 }  // namespace
 
 bool IsOwnTempPackagePath(const std::wstring& path, const std::wstring& saveFolder, std::string* why) {
-  if (saveFolder.empty() || saveFolder.back() != L'\\' || path.compare(0, saveFolder.size(), saveFolder) != 0) {
+  if (saveFolder.empty() || saveFolder.back() != L'\\' ||
+      !platform::EqualsIgnoreCase(path.substr(0, saveFolder.size()), saveFolder)) {
     *why = "not in the save folder";
     return false;
   }
@@ -30,7 +32,7 @@ bool IsOwnTempPackagePath(const std::wstring& path, const std::wstring& saveFold
     return false;
   }
   if (name.size() <= kTempPackageSuffix.size() ||
-      name.compare(name.size() - kTempPackageSuffix.size(), std::wstring::npos, kTempPackageSuffix) != 0) {
+      !platform::EqualsIgnoreCase(name.substr(name.size() - kTempPackageSuffix.size()), kTempPackageSuffix)) {
     *why = "not a temporary package file";
     return false;
   }

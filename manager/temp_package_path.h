@@ -7,7 +7,7 @@
 #include <string>
 
 // True when `path` is a file directly in `saveFolder` (a folder path ending
-// in "\\", matched exactly as the manager derives it), named "<name>.~P2S",
+// in "\\"), named "<name>.~P2S" (names compare as Windows compares them),
 // and neither the file nor any folder on its path is a link or a junction.
 // Otherwise false with *why saying what is wrong. A link can appear after
 // the check: whoever deletes the file checks again right before.

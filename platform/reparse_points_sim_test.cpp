@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/reparse_points.h"
-#include "platform/testing/sim_machine_fixture.h"
+#include "platform/testing/machine_fixture.h"
 
 namespace platform {
 namespace {

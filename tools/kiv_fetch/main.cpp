@@ -15,13 +15,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cwctype>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "engine/downloader_manager.h"
 #include "engine/event_lines.h"
+#include "platform/case_fold.h"
 #include "platform/drives.h"
 #include "system/simple_log.h"
 #include "system/text_convert.h"
@@ -80,7 +80,7 @@ bool IsFolderOfThisMachine(const std::wstring& folder, std::string* drives) {
   bool onDrive = false;
   for (const std::wstring& root : platform::GetLogicalDriveRoots()) {
     *drives += (drives->empty() ? "" : ", ") + WideToUtf8(root);
-    onDrive = onDrive || (folder.size() >= 3 && towupper(folder[0]) == towupper(root[0]) &&
+    onDrive = onDrive || (folder.size() >= 3 && platform::UpcaseUnit(folder[0]) == root[0] &&
                           folder.compare(1, 2, L":\\") == 0);
   }
   return onDrive;
