@@ -85,25 +85,29 @@ TEST_F(ProcessLaunchTest, HiddenRunPastItsLimitIsEndedAndFails) {
 // process the caller may not end.
 class UnendingProcess : public platform::Process {
  public:
-  explicit UnendingProcess(std::unique_ptr<platform::Process> real) : real_(std::move(real)) {}
+  explicit UnendingProcess(platform::Process* real) : real_(real) {}
   uint32_t Id() const override { return real_->Id(); }
   platform::WaitResult Wait(uint32_t timeoutMs) override { return real_->Wait(timeoutMs); }
   bool GetExitCode(uint32_t* exitCode) override { return real_->GetExitCode(exitCode); }
   bool Terminate(uint32_t) override { return false; }
 
  private:
-  std::unique_ptr<platform::Process> real_;
+  platform::Process* real_;
 };
 
 TEST_F(ProcessLaunchTest, HiddenRunThatCanNotBeEndedIsLeftBehindAndFails) {
   platform::ProcessStart start;
-  start.commandLine = L"\"" + TestProgram("exit_with") + L"\" 0 3000";  // ends by itself after 3 s
+  // A program of its own (others look for exit_with among the running
+  // processes), which ends by itself with 0 after 3 s.
+  start.commandLine = L"\"" + TestProgram("window_holder") + L"\" Unending Unending 3000 hidden";
   auto real = platform::StartProcess(start);
   ASSERT_NE(real, nullptr);
-  UnendingProcess process(std::move(real));
+  UnendingProcess process(real.get());
   auto begin = std::chrono::steady_clock::now();
   EXPECT_FALSE(WaitForHiddenRun(&process, 100, 300));
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(2000));
+  real->Terminate(1);
+  real->Wait(platform::kWaitInfinite);
 }
 
 // A 32-bit Windows machine (one registry view) with the .NET 2.0 policy.
