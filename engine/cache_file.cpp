@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cctype>
+#include <thread>
 #include <vector>
 
-#include "engine/md5.h"
 #include "engine/stream_digest.h"
-#include "platform/file_lockers.h"
-#include "platform/system_info.h"
 #include "platform/win_error.h"
 #include "system/log.h"
 #include "system/text_convert.h"
@@ -24,22 +22,6 @@ constexpr int kRemoveRecordTries = 5;
 
 std::string Ansi(const std::wstring& path) { return WideToAnsi(path); }
 
-// Handle value for the log lines: -1 (INVALID_HANDLE_VALUE) when there is none.
-int HandleValue(const platform::File* file) {
-  return file ? int(reinterpret_cast<uintptr_t>(file) & 0x7FFFFFFF) : -1;
-}
-
-void CreateFolderChain(const std::wstring& path) {
-  size_t lastSlash = path.find_last_of(L'\\');
-  if (lastSlash == std::wstring::npos || platform::DirectoryExists(path.substr(0, lastSlash + 1))) return;
-  for (size_t slash = path.find(L'\\'); slash != std::wstring::npos && slash <= lastSlash;
-       slash = path.find(L'\\', slash + 1)) {
-    std::wstring folder = path.substr(0, slash);
-    if (folder.empty() || folder.back() == L':' || platform::DirectoryExists(folder)) continue;
-    platform::CreateDirectoryAt(folder);
-  }
-}
-
 std::string Upper(std::string text) {
   for (char& c : text) c = char(toupper(static_cast<unsigned char>(c)));
   return text;
@@ -47,83 +29,14 @@ std::string Upper(std::string text) {
 
 }  // namespace
 
-std::wstring TemporaryPathOf(const std::wstring& finalPath) { return finalPath + L".~P2S"; }
-
-int CreateNullFile(const std::wstring& path, uint32_t* error, int64_t size) {
-  *error = 0;
-  if (path.empty()) return kNullFileEmptyPath;
-  if (platform::FileExists(path) && !platform::DeleteFileAt(path)) {
-    Log(2, "[WARN] before create, delete file=[%s], error=[%u].", WideToUtf8(path).c_str(),
-        platform::GetLastErrorCode());
-  }
-  CreateFolderChain(path);
-  auto file = platform::OpenFile(path, platform::kAccessWrite, platform::kShareNone, FileDisposition::kCreateAlways);
-  *error = file ? 0 : platform::GetLastErrorCode();
-  Log(3, "[INFO] create file=[%s], hFile=[%d], error=[%u].", Ansi(path).c_str(), HandleValue(file.get()), *error);
-  if (!file && *error == platform::kErrorAlreadyExists) {
-    file = platform::OpenFile(path, platform::kAccessWrite, platform::kShareRead | platform::kShareWrite,
-                              FileDisposition::kOpenExisting);
-    *error = file ? 0 : platform::GetLastErrorCode();
-    Log(3, "[INFO] open file=[%s] for write, hFile=[%d], error=[%u].", Ansi(path).c_str(), HandleValue(file.get()),
-        *error);
-  }
-  int result = kNullFileCreated;
-  if (!file) {
-    result = kNullFileFailed;
-  } else if (size > 0 && !file->SetSize(uint64_t(size))) {
-    // Growing the file reserves its space: this is where a full disk shows.
-    *error = platform::GetLastErrorCode();
-    result = kNullFileNoSpace;
-  }
-  file.reset();
-  if (result != kNullFileCreated) platform::DeleteFileAt(path);
-  return result;
-}
-
-int64_t GetLocalFileSize(const std::wstring& path) {
-  auto file = platform::OpenFile(path, platform::kAccessRead, platform::kShareRead, FileDisposition::kOpenExisting);
-  uint64_t size = 0;
-  if (!file || !file->GetSize(&size)) return 0;
-  return int64_t(size);
-}
-
-std::string FileMd5Of(const std::wstring& path) {
-  // Shared like the C library's fopen on Windows: readers and writers alike.
-  auto file = platform::OpenFile(path, platform::kAccessRead, platform::kShareRead | platform::kShareWrite,
-                                 FileDisposition::kOpenExisting);
-  if (!file) return std::string();
-  Md5 md5;
-  std::vector<char> block(1 << 20);
-  for (uint64_t offset = 0;;) {
-    uint32_t done = 0;
-    if (!file->ReadAt(offset, block.data(), uint32_t(block.size()), &done)) return std::string();
-    if (done == 0) break;
-    md5.Update(block.data(), done);
-    offset += done;
-  }
-  return md5.FinishHexUpper();
-}
-
-void LogFileLockers(const std::wstring& path) {
-  std::vector<platform::FileLocker> lockers;
-  if (!platform::ListFileLockers(path, 10, &lockers)) return;
-  const uint32_t self = platform::CurrentProcessId();
-  for (const platform::FileLocker& locker : lockers) {
-    if (locker.processId == self) continue;
-    Log(2, "[WARN] process=[%u][%s] locked the file=[%s] ", locker.processId, Ansi(locker.appName).c_str(),
-        Ansi(path).c_str());
-  }
-}
-
-CCacheFile::CCacheFile(IEventSender* events, int* status) : events_(events), status_(status) {}
+CCacheFile::CCacheFile(IEventSender* events)
+    : events_(events),
+      records_(std::make_unique<CResumeRecordWriter>([this](const std::string& bytes) {
+        return WriteRecordBytes(bytes);
+      })) {}
 
 CCacheFile::~CCacheFile() {
-  {
-    std::lock_guard<std::mutex> lock(writerMutex_);
-    stopWriter_ = true;
-  }
-  writerWake_.notify_one();
-  if (writer_.joinable()) writer_.join();
+  records_.reset();  // writes what is pending, joins its thread
   CloseTempFile();
   digest_.reset();
 }
@@ -135,7 +48,7 @@ void CCacheFile::SetServerMd5(const std::string& text) {
   serverMd5_ = Upper(text);
 }
 
-bool CCacheFile::CreateTempFile(const std::wstring& path, int64_t size) {
+DownloadStatus CCacheFile::CreateTempFile(const std::wstring& path, int64_t size) {
   uint32_t error = 0;
   int result = CreateNullFile(path, &error, size);
   Log(3, "[INFO] multi, create tmp file=[%s], ret=[%d][%u].", Ansi(path).c_str(), result, error);
@@ -143,32 +56,29 @@ bool CCacheFile::CreateTempFile(const std::wstring& path, int64_t size) {
     platform::SetFileAttributesOf(path, platform::kAttrHidden);
     missing_ = {{0, size - 1}};
     missingKnown_ = size > 0;
-    return true;
+    return kStatusSuccess;
   }
   missingKnown_ = false;
   if (result == kNullFileNoSpace) {
     Log(1, "[ERROR] multi, disk space not enough!");
-    *status_ = 10;
     events_->SendEvent(kEventFileOpFailed, 0, 3, int(error));
-  } else {
-    Log(1, "[ERROR] multi, create null file failed!");
-    *status_ = 9;
-    events_->SendEvent(kEventFileOpFailed, 0, 1, int(error));
+    return kStatusDiskFull;
   }
-  return false;
+  Log(1, "[ERROR] multi, create null file failed!");
+  events_->SendEvent(kEventFileOpFailed, 0, 1, int(error));
+  return kStatusFileFailed;
 }
 
-bool CCacheFile::OpenTempFile(const std::wstring& path) {
+DownloadStatus CCacheFile::OpenTempFile(const std::wstring& path) {
   CloseTempFile();
   auto file = platform::OpenFile(path, platform::kAccessRead | platform::kAccessWrite,
                                  platform::kShareRead | platform::kShareWrite, FileDisposition::kOpenExisting);
   if (!file) {
     uint32_t error = platform::GetLastErrorCode();
     Log(1, "[ERROR] multi, open tmp file=[%s] failed! err=[%u].", Ansi(path).c_str(), error);
-    *status_ = 9;
     events_->SendEvent(kEventFileOpFailed, 0, 1, int(error));
     missingKnown_ = false;
-    return false;
+    return kStatusFileFailed;
   }
   {
     std::lock_guard<std::mutex> lock(fileMutex_);
@@ -176,7 +86,7 @@ bool CCacheFile::OpenTempFile(const std::wstring& path) {
     path_ = path;
   }
   StartDigest();
-  return true;
+  return kStatusSuccess;
 }
 
 void CCacheFile::StartDigest() {
@@ -186,13 +96,16 @@ void CCacheFile::StartDigest() {
 }
 
 void CCacheFile::CloseTempFile() {
-  {
-    std::lock_guard<std::mutex> lock(recordMutex_);
-    recordWrittenSerial_ = recordSerial_;  // records still on their way belong to the closed file
-  }
+  if (records_) records_->VoidPending();  // records still on their way belong to the closed file
   std::lock_guard<std::mutex> lock(fileMutex_);
   file_.reset();
   if (digest_) digest_->Seal();
+}
+
+bool CCacheFile::DeleteTempFile(const std::wstring& path) {
+  CloseTempFile();
+  digest_.reset();  // stops the reader and closes its handle
+  return platform::DeleteFileAt(path);
 }
 
 bool CCacheFile::WriteFileData(int64_t offset, int64_t count, const void* bytes, bool truncateAfter) {
@@ -240,52 +153,9 @@ bool CCacheFile::WriteRecordBytes(const std::string& bytes) {
          written == bytes.size() && file->SetSize(uint64_t(total) + bytes.size());
 }
 
-bool CCacheFile::WriteCacheInfo(const std::vector<ResumePair>& pairs) {
-  if (pairs.empty()) return false;
-  std::lock_guard<std::mutex> lock(recordMutex_);
-  recordWrittenSerial_ = ++recordSerial_;
-  bool written = WriteRecordBytes(EncodeResumeRecord(pairs));
-  if (!written) Log(1, "[ERROR] multi, write cache info failed! write count.");
-  return written;
-}
+bool CCacheFile::WriteCacheInfo(const std::vector<ResumePair>& pairs) { return records_->Write(pairs); }
 
-void CCacheFile::WriteCacheInfoDetached(std::vector<ResumePair> pairs) {
-  if (pairs.empty()) return;
-  auto record = std::make_unique<PendingRecord>();
-  {
-    std::lock_guard<std::mutex> lock(recordMutex_);
-    record->serial = ++recordSerial_;
-  }
-  record->bytes = EncodeResumeRecord(pairs);
-  {
-    std::lock_guard<std::mutex> lock(writerMutex_);
-    pending_ = std::move(record);  // a newer record supersedes one not yet written
-    if (!writer_.joinable()) writer_ = std::thread(&CCacheFile::RecordWriterLoop, this);
-  }
-  writerWake_.notify_one();
-}
-
-// Writes pending records until the destructor stops it; what is pending
-// when it stops is still written.
-void CCacheFile::RecordWriterLoop() {
-  std::unique_lock<std::mutex> lock(writerMutex_);
-  for (;;) {
-    writerWake_.wait(lock, [this] { return pending_ || stopWriter_; });
-    if (!pending_) return;
-    std::unique_ptr<PendingRecord> record = std::move(pending_);
-    lock.unlock();
-    {
-      std::lock_guard<std::mutex> hold(recordMutex_);
-      if (record->serial > recordWrittenSerial_) {
-        recordWrittenSerial_ = record->serial;
-        if (!WriteFileData(total_.load(), int64_t(record->bytes.size()), record->bytes.data(), true)) {
-          Log(1, "[ERROR] multi, write cache info failed! write count.");
-        }
-      }
-    }
-    lock.lock();
-  }
-}
+void CCacheFile::WriteCacheInfoDetached(std::vector<ResumePair> pairs) { records_->WriteDetached(std::move(pairs)); }
 
 bool CCacheFile::ReadCacheInfo(const std::wstring& path, int64_t total, std::map<int64_t, int64_t>* pairs) {
   pairs->clear();
@@ -329,7 +199,6 @@ bool CCacheFile::CheckFileSize(const std::wstring& path, bool report) {
   if (size == total_.load()) return true;
   if (report) {
     events_->SendEvent(kEventFileOpFailed, 0, 4, int(platform::GetLastErrorCode()));
-    *status_ = 9;
     Log(1, "[ERROR] multi, check file size failed! local_size=[%lld], dst_size=[%lld]", (long long)size,
         (long long)total_.load());
   }
@@ -360,7 +229,6 @@ bool CCacheFile::CheckMd5(const std::wstring& path, bool report) {
     return true;
   }
   Log(1, "[ERROR] multi, check md5 failed!");
-  *status_ = 11;
   return false;
 }
 
@@ -374,7 +242,6 @@ bool CCacheFile::RenameToFinal(const std::wstring& tempPath, const std::wstring&
   if (result == 0) result = platform::kErrorAccessDenied;  // a failed rename never reports success
   Log(1, "[ERROR] multi, revert file name failed! error=[%u].", result);
   events_->SendEvent(kEventFileOpFailed, 0, 2, int(result));
-  *status_ = 9;
   return false;
 }
 

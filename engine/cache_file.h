@@ -7,8 +7,10 @@
 // same folder continues where this one stopped.
 //
 // CCacheFile holds the downloader's write handle and the file mutex that
-// serialises every write. Operations that fail set the download's status
-// and send event 13 (OnFileOpFailed) through the downloader, as noted below.
+// serialises every write. Operations that fail send event 13 (OnFileOpFailed)
+// through the downloader and tell the status they stand for, as noted below;
+// the file helpers are in file_helpers.h, the record writer in
+// resume_record_writer.h, the last check and rename in verify_and_rename.h.
 //
 // Digest: while a fresh or resumed file is open, a hasher thread follows the
 // writes and digests the file's bytes from offset 0 as soon as they are
@@ -18,46 +20,28 @@
 // for every byte (a failed write, a second write to the same bytes, another
 // path) FileMd5 reads the whole file instead.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/download_status.h"
 #include "engine/event_record.h"
+#include "engine/file_helpers.h"
 #include "engine/resume_record.h"
+#include "engine/resume_record_writer.h"
 #include "platform/files.h"
 
 namespace ns_VYN {
 
-// "<final path>.~P2S".
-std::wstring TemporaryPathOf(const std::wstring& finalPath);
-
-// CreateNullFile results.
-enum NullFileResult : int { kNullFileCreated = 0, kNullFileFailed = 1, kNullFileNoSpace = 2, kNullFileEmptyPath = 3 };
-// Creates `path` (and its missing folders) at `size` bytes without writing
-// them; an existing file is deleted first. `error` receives the Win32 error
-// of the create call. Any result but kNullFileCreated leaves no file behind.
-int CreateNullFile(const std::wstring& path, uint32_t* error, int64_t size);
-
-// The file's size; 0 when it can not be opened or measured.
-int64_t GetLocalFileSize(const std::wstring& path);
-// Upper-case hexadecimal MD5 of the whole file; empty when it can not be read.
-std::string FileMd5Of(const std::wstring& path);
-// Logs every process but this one that the Restart Manager names as holding
-// `path` open (at most 10).
-void LogFileLockers(const std::wstring& path);
-
-class CStreamDigest;  // cache_file.cpp: the hasher thread
+class CStreamDigest;
 
 class CCacheFile {
  public:
-  // `events`: the downloader (events 11, 12, 13); `status`: the downloader's
-  // status field, written on the download thread only. Neither is owned.
-  CCacheFile(IEventSender* events, int* status);
+  // `events`: the downloader (events 11, 12, 13); not owned.
+  explicit CCacheFile(IEventSender* events);
   // Waits for detached record writers and the hasher, closes the handle.
   ~CCacheFile();
   CCacheFile(const CCacheFile&) = delete;
@@ -70,15 +54,20 @@ class CCacheFile {
   void SetServerMd5(const std::string& text);
   const std::string& ServerMd5() const { return serverMd5_; }
 
-  // Creates the hidden full-size file. Failure: status 10 and event 13 (3, error)
-  // when the disk is full, else status 9 and event 13 (1, error).
-  bool CreateTempFile(const std::wstring& path, int64_t size);
+  // Creates the hidden full-size file: kStatusSuccess, or kStatusDiskFull with
+  // event 13 (3, error) when the disk is full, else kStatusFileFailed with
+  // event 13 (1, error).
+  DownloadStatus CreateTempFile(const std::wstring& path, int64_t size);
   // Opens the write handle (read/write access, shared read/write, existing
-  // file). Failure: status 9 and event 13 (1, error): the attempt must end,
-  // for nothing it downloads could be written.
-  bool OpenTempFile(const std::wstring& path);
+  // file): kStatusSuccess, or kStatusFileFailed with event 13 (1, error): the
+  // attempt must end, for nothing it downloads could be written.
+  DownloadStatus OpenTempFile(const std::wstring& path);
   // Closes the handle (writes that come later fail silently); idempotent.
   void CloseTempFile();
+  // Deletes the temporary file of a failed attempt. The digest reader is
+  // stopped and its handle closed first: on Windows a file still open
+  // elsewhere only becomes "delete pending", and creating it again fails.
+  bool DeleteTempFile(const std::wstring& path);
 
   // Positioned write under the file mutex; with `truncateAfter` the file ends
   // right after the written bytes. False (logged) on failure; silently false
@@ -105,11 +94,11 @@ class CCacheFile {
   void RemoveCacheInfo();
 
   // Size of `path` equals T. Not equal and `report`: event 13 (4, last error),
-  // status 9, logged.
+  // logged.
   bool CheckFileSize(const std::wstring& path, bool report);
   // The file's MD5 against the expected text (false at once when that text
   // has fewer than 3 characters). `report`: event 11 with the digest, and
-  // event 12 on a match. Mismatch: status 11.
+  // event 12 on a match. A mismatch is logged.
   bool CheckMd5(const std::wstring& path, bool report);
   // Upper-case MD5 of `path`: from the hasher when it vouches for the whole
   // file, else read from the file. Empty when the file can not be read.
@@ -117,14 +106,14 @@ class CCacheFile {
 
   // Deletes any file at `finalPath`, renames the temporary file to it and
   // clears the hidden attribute. Failure: logged, event 13 (2, result of the
-  // rename), status 9.
+  // rename).
   bool RenameToFinal(const std::wstring& tempPath, const std::wstring& finalPath);
 
  private:
   void StartDigest();
+  bool WriteRecordBytes(const std::string& bytes);
 
   IEventSender* events_;
-  int* status_;
   std::string serverMd5_;
   std::atomic<int64_t> total_{0};
   std::wstring path_;
@@ -138,22 +127,9 @@ class CCacheFile {
   bool missingKnown_ = false;
   std::unique_ptr<CStreamDigest> digest_;
 
-  bool WriteRecordBytes(const std::string& bytes);
-
-  void RecordWriterLoop();
-
-  struct PendingRecord {
-    uint64_t serial = 0;
-    std::string bytes;
-  };
-  std::mutex writerMutex_;  // the pending record and the writer's life
-  std::condition_variable writerWake_;
-  std::unique_ptr<PendingRecord> pending_;
-  bool stopWriter_ = false;
-  std::thread writer_;
-  std::mutex recordMutex_;  // orders record writers: an older record never replaces a newer one
-  uint64_t recordSerial_ = 0;         // serial of the newest record handed out
-  uint64_t recordWrittenSerial_ = 0;  // newest record written, or the last one a close voided
+  // Goes first in the destructor: pending records are written while the
+  // file is still there.
+  std::unique_ptr<CResumeRecordWriter> records_;
 };
 
 }  // namespace ns_VYN

@@ -60,24 +60,22 @@ class CacheFileTest : public platform::testing::MachineTest {
   std::wstring final_;
   std::wstring temp_;
   RecordingSender sender_;
-  int status_ = 0;
 };
 
 TEST_F(CacheFileTest, CreatesHiddenFullSizeFileInMissingFolders) {
-  CCacheFile cache(&sender_, &status_);
+  CCacheFile cache(&sender_);
   cache.SetTotal(3 << 20);
-  ASSERT_TRUE(cache.CreateTempFile(temp_, 3 << 20));
+  ASSERT_EQ(kStatusSuccess, cache.CreateTempFile(temp_, 3 << 20));
   EXPECT_EQ(GetLocalFileSize(temp_), 3 << 20);
   EXPECT_TRUE(platform::GetFileAttributesOf(temp_) & platform::kAttrHidden);
   EXPECT_EQ(ReadAll(temp_), std::string(3 << 20, '\0'));
   EXPECT_TRUE(sender_.events.empty());
 }
 
-TEST_F(CacheFileTest, CreateFailuresSetStatusAndReportWhat) {
+TEST_F(CacheFileTest, CreateFailuresTellTheirStatusAndReportWhat) {
   USE_PROFILE(R"({"drives": {"C": {"quota_mb": 1}}})");
-  CCacheFile cache(&sender_, &status_);
-  EXPECT_FALSE(cache.CreateTempFile(temp_, 2 << 20));
-  EXPECT_EQ(status_, 10);
+  CCacheFile cache(&sender_);
+  EXPECT_EQ(cache.CreateTempFile(temp_, 2 << 20), kStatusDiskFull);
   ASSERT_EQ(sender_.events.size(), 1u);
   EXPECT_EQ(sender_.events[0].type, kEventFileOpFailed);
   EXPECT_EQ(sender_.events[0].value1, 3);
@@ -85,26 +83,24 @@ TEST_F(CacheFileTest, CreateFailuresSetStatusAndReportWhat) {
   EXPECT_FALSE(platform::FileExists(temp_)) << "a file that does not fit is not left behind";
 
   sender_.events.clear();
-  EXPECT_FALSE(cache.CreateTempFile(L"Q:\\nowhere\\x.~P2S", 10));  // a drive the machine lacks
-  EXPECT_EQ(status_, 9);
+  EXPECT_EQ(cache.CreateTempFile(L"Q:\\nowhere\\x.~P2S", 10), kStatusFileFailed);  // a drive the machine lacks
   ASSERT_EQ(sender_.events.size(), 1u);
   EXPECT_EQ(sender_.events[0].value1, 1);
 }
 
 TEST_F(CacheFileTest, FileThatCanNotBeOpenedEndsWithStatus9) {
-  CCacheFile cache(&sender_, &status_);
-  EXPECT_FALSE(cache.OpenTempFile(temp_));
-  EXPECT_EQ(status_, 9);
+  CCacheFile cache(&sender_);
+  EXPECT_EQ(cache.OpenTempFile(temp_), kStatusFileFailed);
   ASSERT_EQ(sender_.events.size(), 1u);
   EXPECT_EQ(sender_.events[0].value1, 1);
 }
 
 TEST_F(CacheFileTest, RecordRoundTripAndRemoval) {
   const int64_t total = 1000;
-  CCacheFile writer(&sender_, &status_);
+  CCacheFile writer(&sender_);
   writer.SetTotal(total);
-  ASSERT_TRUE(writer.CreateTempFile(temp_, total));
-  ASSERT_TRUE(writer.OpenTempFile(temp_));
+  ASSERT_EQ(kStatusSuccess, writer.CreateTempFile(temp_, total));
+  ASSERT_EQ(kStatusSuccess, writer.OpenTempFile(temp_));
   const std::string data = Bytes(100, 1);
   ASSERT_EQ(writer.Write(100, 100, data.data()), 100);
   EXPECT_FALSE(writer.WriteCacheInfo({})) << "no pairs, no record";
@@ -113,13 +109,13 @@ TEST_F(CacheFileTest, RecordRoundTripAndRemoval) {
   writer.CloseTempFile();
   EXPECT_EQ(GetLocalFileSize(temp_), total + 16 * 2 + 8);
 
-  CCacheFile reader(&sender_, &status_);
+  CCacheFile reader(&sender_);
   std::map<int64_t, int64_t> pairs;
   ASSERT_TRUE(reader.ReadCacheInfo(temp_, total, &pairs));
   EXPECT_EQ(pairs, (std::map<int64_t, int64_t>{{0, 99}, {200, 299}}));
   EXPECT_FALSE(reader.ReadCacheInfo(temp_, total + 1, &pairs)) << "a record for another size";
 
-  ASSERT_TRUE(reader.OpenTempFile(temp_));  // the record stays until removed
+  ASSERT_EQ(kStatusSuccess, reader.OpenTempFile(temp_));  // the record stays until removed
   reader.CloseTempFile();
   EXPECT_EQ(GetLocalFileSize(temp_), total + 40);
   reader.RemoveCacheInfo();
@@ -129,7 +125,7 @@ TEST_F(CacheFileTest, RecordRoundTripAndRemoval) {
 }
 
 TEST_F(CacheFileTest, FilesWithoutAValidRecordAreNotResumed) {
-  CCacheFile cache(&sender_, &status_);
+  CCacheFile cache(&sender_);
   std::map<int64_t, int64_t> pairs;
   WriteFixture(temp_, std::string(1000, 'x'));
   EXPECT_FALSE(cache.ReadCacheInfo(temp_, 1000, &pairs)) << "exactly T bytes: no record";
@@ -141,10 +137,10 @@ TEST_F(CacheFileTest, FilesWithoutAValidRecordAreNotResumed) {
 
 // A cancelled attempt closes its handle before it writes its last record.
 TEST_F(CacheFileTest, RecordIsWrittenAfterTheHandleWasClosed) {
-  CCacheFile cache(&sender_, &status_);
+  CCacheFile cache(&sender_);
   cache.SetTotal(64);
-  ASSERT_TRUE(cache.CreateTempFile(temp_, 64));
-  ASSERT_TRUE(cache.OpenTempFile(temp_));
+  ASSERT_EQ(kStatusSuccess, cache.CreateTempFile(temp_, 64));
+  ASSERT_EQ(kStatusSuccess, cache.OpenTempFile(temp_));
   cache.CloseTempFile();
   EXPECT_FALSE(cache.WriteFileData(0, 1, "x", false)) << "data is not written through a closed handle";
   ASSERT_TRUE(cache.WriteCacheInfo({{10, 63}}));
@@ -156,28 +152,27 @@ TEST_F(CacheFileTest, RecordIsWrittenAfterTheHandleWasClosed) {
 TEST_F(CacheFileTest, DetachedRecordWritersFinishBeforeTheFileGoes) {
   std::map<int64_t, int64_t> pairs;
   {
-    CCacheFile cache(&sender_, &status_);
+    CCacheFile cache(&sender_);
     cache.SetTotal(4096);
-    ASSERT_TRUE(cache.CreateTempFile(temp_, 4096));
-    ASSERT_TRUE(cache.OpenTempFile(temp_));
+    ASSERT_EQ(kStatusSuccess, cache.CreateTempFile(temp_, 4096));
+    ASSERT_EQ(kStatusSuccess, cache.OpenTempFile(temp_));
     for (int64_t first = 0; first < 40; ++first) cache.WriteCacheInfoDetached({{first, 4095}});
   }  // the destructor waits for every writer
-  CCacheFile reader(&sender_, &status_);
+  CCacheFile reader(&sender_);
   ASSERT_TRUE(reader.ReadCacheInfo(temp_, 4096, &pairs));
   ASSERT_EQ(pairs.size(), 1u);
   EXPECT_EQ(pairs.begin()->second, 4095);
 }
 
 TEST_F(CacheFileTest, SizeCheckReportsAMismatch) {
-  CCacheFile cache(&sender_, &status_);
+  CCacheFile cache(&sender_);
   cache.SetTotal(10);
   WriteFixture(temp_, std::string(10, 'a'));
   EXPECT_TRUE(cache.CheckFileSize(temp_, true));
   WriteFixture(temp_, std::string(11, 'a'));
   EXPECT_FALSE(cache.CheckFileSize(temp_, false));
-  EXPECT_EQ(status_, 0) << "no report, no status";
+  EXPECT_TRUE(sender_.events.empty()) << "no report, no event";
   EXPECT_FALSE(cache.CheckFileSize(temp_, true));
-  EXPECT_EQ(status_, 9);
   ASSERT_EQ(sender_.events.size(), 1u);
   EXPECT_EQ(sender_.events[0].value1, 4);
 }
@@ -191,45 +186,40 @@ TEST_F(CacheFileTest, DigestCheck) {
   struct Case {
     std::string expected;
     bool matches;
-    int status;          // after the check
     size_t eventsSent;   // 11 and, on a match, 12
   };
   const Case cases[] = {
-      {digest, true, 0, 2},
-      {lower, true, 0, 2},
-      {"0123456789ABCDEF0123456789ABCDEF;" + digest, true, 0, 2},  // one of several
-      {digest.substr(0, 3), false, 11, 1},
-      {"0123456789ABCDEF0123456789ABCDEF", false, 11, 1},
-      {digest.substr(0, 2), false, 0, 0},  // too short to check: the file is not read
-      {"", false, 0, 0},
+      {digest, true, 2},
+      {lower, true, 2},
+      {"0123456789ABCDEF0123456789ABCDEF;" + digest, true, 2},  // one of several
+      {digest.substr(0, 3), false, 1},
+      {"0123456789ABCDEF0123456789ABCDEF", false, 1},
+      {digest.substr(0, 2), false, 0},  // too short to check: the file is not read
+      {"", false, 0},
   };
   for (const Case& c : cases) {
     RecordingSender sender;
-    int status = 0;
-    CCacheFile cache(&sender, &status);
+    CCacheFile cache(&sender);
     cache.SetServerMd5(c.expected);
     EXPECT_EQ(cache.CheckMd5(temp_, true), c.matches) << c.expected;
-    EXPECT_EQ(status, c.status) << c.expected;
     ASSERT_EQ(sender.events.size(), c.eventsSent) << c.expected;
     if (c.eventsSent > 0) EXPECT_EQ(sender.events[0].text, digest);
     if (c.eventsSent > 1) EXPECT_EQ(sender.events[1].type, kEventMd5Match);
   }
   RecordingSender sender;
-  int status = 0;
-  CCacheFile cache(&sender, &status);
+  CCacheFile cache(&sender);
   cache.SetServerMd5(digest);
   EXPECT_FALSE(cache.CheckMd5(Scratch() + L"missing.bin", false)) << "an unreadable file never matches";
-  EXPECT_EQ(status, 11);
 }
 
 TEST_F(CacheFileTest, StreamedDigestFollowsWritesInAnyOrder) {
   const int64_t total = (3 << 20) + 12345;
   const std::string data = Bytes(size_t(total), 5);
-  CCacheFile cache(&sender_, &status_);
+  CCacheFile cache(&sender_);
   cache.SetTotal(total);
   cache.SetServerMd5(Md5HexUpper(data));
-  ASSERT_TRUE(cache.CreateTempFile(temp_, total));
-  ASSERT_TRUE(cache.OpenTempFile(temp_));
+  ASSERT_EQ(kStatusSuccess, cache.CreateTempFile(temp_, total));
+  ASSERT_EQ(kStatusSuccess, cache.OpenTempFile(temp_));
   // Three ranges, the last written first, the first in small pieces.
   const int64_t cut1 = 1 << 20, cut2 = 2 << 20;
   ASSERT_EQ(cache.Write(cut2, total - cut2, data.data() + cut2), total - cut2);
@@ -256,10 +246,10 @@ TEST_F(CacheFileTest, DigestIsThatOfTheFileWhenTheStreamCanNotVouch) {
       {"bytes written twice", {{0, total}, {100, 50}}},
   };
   for (const Case& c : cases) {
-    CCacheFile cache(&sender_, &status_);
+    CCacheFile cache(&sender_);
     cache.SetTotal(total);
-    ASSERT_TRUE(cache.CreateTempFile(temp_, total));
-    ASSERT_TRUE(cache.OpenTempFile(temp_));
+    ASSERT_EQ(kStatusSuccess, cache.CreateTempFile(temp_, total));
+    ASSERT_EQ(kStatusSuccess, cache.OpenTempFile(temp_));
     for (auto [offset, count] : c.writes) cache.Write(offset, count, data.data() + offset);
     cache.CloseTempFile();
     EXPECT_EQ(cache.FileMd5(temp_), Md5HexUpper(ReadAll(temp_))) << c.what;
@@ -271,31 +261,52 @@ TEST_F(CacheFileTest, ResumedFileDigestsTheBytesAlreadyThere) {
   const std::string data = Bytes(size_t(total), 3);
   WriteFixture(temp_, data.substr(0, 100000) + std::string(100000, '\0') +
                                                   data.substr(200000) + EncodeResumeRecord({{100000, 199999}}));
-  CCacheFile cache(&sender_, &status_);
+  CCacheFile cache(&sender_);
   std::map<int64_t, int64_t> pairs;
   ASSERT_TRUE(cache.ReadCacheInfo(temp_, total, &pairs));
-  ASSERT_TRUE(cache.OpenTempFile(temp_));
+  ASSERT_EQ(kStatusSuccess, cache.OpenTempFile(temp_));
   cache.Write(100000, 100000, data.data() + 100000);
   cache.CloseTempFile();
   cache.RemoveCacheInfo();
   EXPECT_EQ(cache.FileMd5(temp_), Md5HexUpper(data));
 }
 
+// A failed attempt's file is deleted while the digest reader may still be
+// reading it; the next attempt creates it again at once. On Windows a file
+// that another handle still holds only becomes "delete pending", and that
+// create would fail.
+TEST_F(CacheFileTest, DeletedTempFileCanBeCreatedAgainAtOnce) {
+  const int64_t total = 48 << 20;
+  const std::string data = Bytes(size_t(total), 4);
+  CCacheFile cache(&sender_);
+  cache.SetTotal(total);
+  ASSERT_EQ(kStatusSuccess, cache.CreateTempFile(temp_, total));
+  ASSERT_EQ(kStatusSuccess, cache.OpenTempFile(temp_));
+  for (int64_t at = 0; at < total; at += 1 << 20) ASSERT_EQ(cache.Write(at, 1 << 20, data.data() + at), 1 << 20);
+  cache.CloseTempFile();  // the reader has most of the file still to read
+  ASSERT_TRUE(cache.DeleteTempFile(temp_));
+  EXPECT_FALSE(platform::FileExists(temp_));
+  EXPECT_EQ(cache.CreateTempFile(temp_, total), kStatusSuccess);
+  // No handle of this process is left on it: an exclusive open succeeds.
+  EXPECT_NE(platform::OpenFile(temp_, platform::kAccessRead | platform::kAccessWrite, platform::kShareNone,
+                               platform::FileDisposition::kOpenExisting),
+            nullptr);
+}
+
 TEST_F(CacheFileTest, RenameReplacesTheFinalFileAndShowsIt) {
-  CCacheFile cache(&sender_, &status_);
-  ASSERT_TRUE(cache.CreateTempFile(temp_, 5));
+  CCacheFile cache(&sender_);
+  ASSERT_EQ(kStatusSuccess, cache.CreateTempFile(temp_, 5));
   WriteFixture(final_, "older package");
   ASSERT_TRUE(cache.RenameToFinal(temp_, final_));
   EXPECT_FALSE(platform::FileExists(temp_));
   EXPECT_EQ(GetLocalFileSize(final_), 5);
   EXPECT_FALSE(platform::GetFileAttributesOf(final_) & platform::kAttrHidden);
-  EXPECT_EQ(status_, 0);
+  EXPECT_TRUE(sender_.events.empty());
 }
 
-TEST_F(CacheFileTest, FailedRenameEndsWithStatus9) {
-  CCacheFile cache(&sender_, &status_);
+TEST_F(CacheFileTest, FailedRenameIsReported) {
+  CCacheFile cache(&sender_);
   EXPECT_FALSE(cache.RenameToFinal(temp_, final_));  // nothing to rename
-  EXPECT_EQ(status_, 9);
   ASSERT_EQ(sender_.events.size(), 1u);
   EXPECT_EQ(sender_.events[0].type, kEventFileOpFailed);
   EXPECT_EQ(sender_.events[0].value1, 2);

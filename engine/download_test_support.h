@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/downloader_manager.h"
@@ -24,6 +25,16 @@ namespace ns_VYN::testing {
 // The last integer of an event line ("OnFailed 7 13" gives 13).
 inline int64_t LastNumberOf(const std::string& line) {
   return std::stoll(line.substr(line.rfind(' ') + 1));
+}
+
+// Polls `done` until it holds; false when `limit` passed first.
+template <class Condition>
+bool WaitForCondition(Condition done, std::chrono::milliseconds limit) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
 }
 
 // Every event of the engine as a line (see EventLines), in arrival order.

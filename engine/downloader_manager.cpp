@@ -1,5 +1,6 @@
 #include "engine/downloader_manager.h"
 
+#include "engine/download_status.h"
 #include "engine/task_manager.h"
 #include "engine/task_operator.h"
 #include "system/log.h"
@@ -76,7 +77,7 @@ void DispatchEvent(const EventRecord& record, IDownloaderManagerCallBack* callba
     case kEventFinished: {
       int status = *PointerOf<int>(record);
       Log(3, "[INFO] finished, task_id=[%d], result=[%d]", id, status);
-      if (status == 0) {
+      if (status == kStatusSuccess) {
         callback->OnSuccess(id);
       } else {
         callback->OnFailed(id, status);

@@ -11,6 +11,7 @@
 #include "engine/host_resolver.h"
 #include "engine/md5.h"
 #include "engine/package_file_name.h"
+#include "engine/range_plan.h"
 #include "platform/testing/http_test_server.h"
 
 namespace ns_VYN::testing {
@@ -80,22 +81,106 @@ TEST_F(FaultDownloadTest, FailuresThatRequestsAgainRepair) {
   }
 }
 
-TEST_F(FaultDownloadTest, ServerThatIgnoresRangesGetsOneWholeFileTransfer) {
+// A server that ignores ranges, or refuses (416) every range that does not
+// start the file: range mode goes off and the next attempt asks once, for
+// everything.
+TEST_F(FaultDownloadTest, ServerWithoutRangesGetsOneWholeFileTransfer) {
   const std::string data = GeneratedBytes(2 * 1048576 + 5, 6);
-  HttpFault fault;
-  fault.ignoreRange = true;
-  server_.Serve("/pkg.bin", data, fault);
-
-  ASSERT_EQ(Download(Url("pkg.bin"), Md5HexUpper(data)), 0);
-  EXPECT_TRUE(SavedFile("pkg.bin") == data);
-  EXPECT_EQ(events_.LinesOf("OnAttemptEnd"),
-            (std::vector<std::string>{"OnAttemptEnd 7 0 3", "OnAttemptEnd 7 1 0"}));
-  // The second attempt asks once, for everything.
-  int openEnded = 0;
-  for (const HttpRequestRecord& request : server_.Requests()) {
-    if (request.method == "GET" && request.rangeFirst == 0 && request.rangeLast == -1) ++openEnded;
+  const struct {
+    const char* name;
+    bool ignore;
+  } cases[] = {{"ignored", true}, {"416", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool ignore = c.ignore;
+    server_.Handle("/pkg.bin", [=](const HttpRequestRecord& request) {
+      HttpReply reply;
+      reply.body = data;
+      reply.fault.ignoreRange = ignore;
+      if (!ignore && request.rangeFirst > 0) reply.fault.refuseRange = true;
+      return reply;
+    });
+    events_.Clear();
+    ASSERT_EQ(Download(Url("pkg.bin"), Md5HexUpper(data)), 0);
+    EXPECT_TRUE(SavedFile("pkg.bin") == data);
+    EXPECT_EQ(events_.LinesOf("OnAttemptEnd"),
+              (std::vector<std::string>{"OnAttemptEnd 7 0 3", "OnAttemptEnd 7 1 0"}));
+    int openEnded = 0;
+    for (const HttpRequestRecord& request : server_.Requests()) {
+      if (request.method == "GET" && request.rangeFirst == 0 && request.rangeLast == -1) ++openEnded;
+    }
+    EXPECT_EQ(openEnded, 1);
+    manager_->RemoveTask(kTaskId);
+    platform::DeleteFileAt(SavedPath("pkg.bin"));
+    server_.ClearRecords();
   }
-  EXPECT_EQ(openEnded, 1);
+}
+
+// In one-stream mode a failed transfer ends the attempt with its status: a
+// host that refuses connections (libcurl code 7) gives status 2. (The sixth
+// attempt resolves the host again and goes back to parallel ranges, which
+// keep asking while the host is away.)
+TEST_F(FaultDownloadTest, RefusedConnectionsEndAttemptsWithStatus2) {
+  OverrideAttemptPauseForTesting(300ms);
+  HttpFault ignore;
+  ignore.ignoreRange = true;
+  server_.Serve("/pkg.bin", GeneratedBytes(2 * 1048576, 16), ignore);
+  Add(Url("pkg.bin"));
+  ASSERT_TRUE(events_.WaitFor("OnAttemptEnd 7 0 3", 20s));
+  server_.Stop();
+  ASSERT_TRUE(events_.WaitFor("OnAttemptEnd 7 4 ", 20s));
+  EXPECT_EQ(events_.LinesOf("OnAttemptEnd"),
+            (std::vector<std::string>{"OnAttemptEnd 7 0 3", "OnAttemptEnd 7 1 2", "OnAttemptEnd 7 2 2",
+                                      "OnAttemptEnd 7 3 2", "OnAttemptEnd 7 4 2"}));
+  manager_->RemoveTask(kTaskId);
+  EXPECT_EQ(events_.WaitForFinal(10s), 13);
+}
+
+// The network goes away in the middle of a download (the host refuses
+// connections) and comes back: the same attempt asks again until it
+// completes.
+TEST_F(FaultDownloadTest, NetworkOutageThenRecoveryCompletesInTheSameAttempt) {
+  const std::string data = GeneratedBytes(6 * 1048576 + 9, 17);
+  HttpFault slow;
+  slow.stallAfter = 100000;  // every first answer stops early; the outage comes meanwhile
+  server_.Serve("/pkg.bin", data, slow);
+  Add(Url("pkg.bin"), Md5HexUpper(data));
+  ASSERT_TRUE(events_.WaitFor("OnProgress", 10s));
+  const uint16_t port = server_.Port();
+  server_.Stop();
+  std::this_thread::sleep_for(2500ms);
+  HttpTestServer back{"127.0.0.2", port};
+  back.Serve("/pkg.bin", data);
+  std::string error;
+  ASSERT_TRUE(back.Start(&error)) << error;
+  ASSERT_EQ(events_.WaitForFinal(30s), 0);
+  EXPECT_TRUE(SavedFile("pkg.bin") == data);
+  EXPECT_EQ(events_.LinesOf("OnAttemptEnd"), std::vector<std::string>{"OnAttemptEnd 7 0 0"});
+  EXPECT_GT(back.RequestCount("/pkg.bin"), 0);
+}
+
+// A second add with the id of a running task: the old download is cancelled
+// (its closing events arrive) and the new one runs to its end.
+TEST_F(FaultDownloadTest, AddWithAnIdAlreadyPresentReplacesTheTask) {
+  HttpFault drip;
+  drip.dripIntervalMs = 20;
+  server_.Serve("/slow.bin", GeneratedBytes(48 * 1024, 18), drip);
+  const std::string data = GeneratedBytes(1048576 + 1, 19);
+  server_.Serve("/pkg.bin", data);
+  Add(Url("slow.bin"));
+  ASSERT_TRUE(events_.WaitFor("OnProgress", 10s));
+  Add(Url("pkg.bin"), Md5HexUpper(data));
+  ASSERT_TRUE(events_.WaitFor("OnSuccess 7", 20s));
+  EXPECT_TRUE(SavedFile("pkg.bin") == data);
+  std::vector<std::string> finals;
+  for (const std::string& line : events_.Lines()) {
+    if (line.rfind("OnAttemptEnd", 0) == 0 || line.rfind("OnFailed", 0) == 0 || line.rfind("OnSuccess", 0) == 0) {
+      finals.push_back(line);
+    }
+  }
+  EXPECT_EQ(finals, (std::vector<std::string>{"OnAttemptEnd 7 0 13", "OnFailed 7 13", "OnAttemptEnd 7 0 0",
+                                              "OnSuccess 7"}));
+  EXPECT_EQ(manager_->GetTaskCount(), 1);
 }
 
 TEST_F(FaultDownloadTest, FinalStatusOfDownloadsThatCanNotSucceed) {
@@ -112,11 +197,12 @@ TEST_F(FaultDownloadTest, FinalStatusOfDownloadsThatCanNotSucceed) {
     std::string md5;
     int status;
     std::vector<std::string> infoFailed;
+    size_t attempts;
   } cases[] = {
-      {"no-length", noLength, "", 5, {"OnGetInfoFailed 7 2"}},
-      {"not-found", notFound, "", 5, {"OnGetInfoFailed 7 2"}},
-      {"get-refused", getRefused, "", 3, {}},
-      {"wrong-md5", HttpFault{}, Md5HexUpper("other"), 11, {}},
+      {"no-length", noLength, "", 5, {"OnGetInfoFailed 7 2"}, 0},
+      {"not-found", notFound, "", 5, {"OnGetInfoFailed 7 2"}, 0},
+      {"get-refused", getRefused, "", 3, {}, 10},
+      {"wrong-md5", HttpFault{}, Md5HexUpper("other"), 11, {}, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,8 +212,8 @@ TEST_F(FaultDownloadTest, FinalStatusOfDownloadsThatCanNotSucceed) {
     ASSERT_EQ(Download(url, c.md5, 40s), c.status);
     EXPECT_EQ(events_.LinesOf("OnGetInfoFailed"), c.infoFailed);
     // Every attempt that began ended with the status; none is left over.
-    size_t attempts = events_.LinesOf("OnRetry").size();
-    EXPECT_TRUE(attempts == 0 || attempts == 10) << attempts;
+    EXPECT_EQ(events_.LinesOf("OnRetry").size(), c.attempts);
+    EXPECT_EQ(events_.LinesOf("OnAttemptEnd").size(), c.attempts);
     for (const std::string& line : events_.LinesOf("OnAttemptEnd")) {
       EXPECT_EQ(LastNumberOf(line), c.status) << line;
     }
@@ -181,6 +267,105 @@ TEST_F(FaultDownloadTest, SixthAttemptResolvesTheHostAgainAndKeepsTheAgreedSize)
   ASSERT_TRUE(manager_->GetTaskInfo(kTaskId, &info));
   EXPECT_EQ(info.total, static_cast<int64_t>(data.size()));
   EXPECT_EQ(CHostResolver::Instance().GetHostSize(Utf8ToWide(url)), static_cast<int64_t>(data.size()));
+}
+
+// With no memory to spare, no rest can be requested again: the hole it
+// leaves must fail the attempt, not be renamed as the package (no digest is
+// expected here, so only the engine's own bookkeeping can tell).
+class NoSpareMemoryDownloadTest : public FaultDownloadTest {
+ protected:
+  void SetUp() override {
+    extraProfile_ = "\"memory\": {\"available_mb\": 0}";
+    FaultDownloadTest::SetUp();
+  }
+};
+
+TEST_F(NoSpareMemoryDownloadTest, RestThatCanNotBeRequestedAgainFailsTheAttempt) {
+  const std::string data = GeneratedBytes(2 * 1048576 + 11, 12);
+  HttpFault truncated;
+  truncated.truncateAt = 1000;
+  ServeWithFaultyGets(data, 1, truncated);
+  ASSERT_EQ(Download(Url("pkg.bin")), 0);
+  EXPECT_TRUE(SavedFile("pkg.bin") == data);
+  const std::vector<std::string> ends = events_.LinesOf("OnAttemptEnd");
+  ASSERT_EQ(ends.size(), 2u) << ::testing::PrintToString(ends);
+  EXPECT_NE(LastNumberOf(ends[0]), 0);
+  EXPECT_EQ(ends[1], "OnAttemptEnd 7 1 0");
+}
+
+// A server that answers nothing but 503 keeps an attempt going (its ranges
+// are requested again), but the ranges it holds stay bounded and ended ones
+// are let go as they end.
+TEST_F(FaultDownloadTest, EndlessServerErrorsKeepRangesBounded) {
+  const std::string data = GeneratedBytes(4 * 1048576, 13);
+  HttpFault unavailable;
+  unavailable.status = 503;
+  unavailable.onlyMethod = "GET";
+  server_.Serve("/pkg.bin", data, unavailable);
+  CMultiDownloader downloader;
+  ASSERT_TRUE(downloader.Start(kTaskId, Url("pkg.bin"), WideToUtf8(Scratch())));
+  ASSERT_TRUE(WaitForCondition([&] { return downloader.GetRangeCount() > 0; }, 10s));
+  server_.ClearRecords();
+  size_t most = 0;
+  const auto end = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < end) {
+    most = std::max(most, downloader.GetRangeCount());
+    std::this_thread::sleep_for(50ms);
+  }
+  const int requests = server_.RequestCount("/pkg.bin");
+  downloader.Cancel();
+  EXPECT_LE(most, size_t(kMaxParallelRanges));
+  // Each of the 24 ranges fails at once and is asked again at most once a second.
+  EXPECT_LE(requests, 24 * 4);
+  EXPECT_GE(requests, 24);
+}
+
+// Two addresses of one host name on the same port: the second refuses every
+// download (HEAD still tells the size, so both pass the host's check).
+class TwoAddressDownloadTest : public FaultDownloadTest {
+ protected:
+  void SetUp() override {
+    FaultDownloadTest::SetUp();
+    second_ = std::make_unique<HttpTestServer>("127.0.0.3", server_.Port());
+    std::string error;
+    ASSERT_TRUE(second_->Start(&error)) << error;
+    USE_PROFILE(HostsProfile("pkg.test", {"127.0.0.2", "127.0.0.3"}));
+  }
+  std::string HostUrl(const std::string& name) {
+    return "http://pkg.test:" + std::to_string(server_.Port()) + "/" + name;
+  }
+
+  std::unique_ptr<HttpTestServer> second_;
+};
+
+TEST_F(TwoAddressDownloadTest, ClientErrorOnOneAddressIsAskedAgainOnAnother) {
+  const std::string data = GeneratedBytes(3 * 1048576 + 3, 14);
+  HttpFault forbidden;
+  forbidden.status = 403;
+  forbidden.onlyMethod = "GET";
+  server_.Serve("/pkg.bin", data);
+  second_->Serve("/pkg.bin", data, forbidden);
+  ASSERT_EQ(Download(HostUrl("pkg.bin"), Md5HexUpper(data)), 0);
+  EXPECT_TRUE(SavedFile("pkg.bin") == data);
+  EXPECT_EQ(events_.LinesOf("OnAttemptEnd"), std::vector<std::string>{"OnAttemptEnd 7 0 0"});
+  EXPECT_GT(second_->RequestCount("/pkg.bin"), 0) << "the refusing address was never asked";
+}
+
+// A client error with no other address to ask loses the attempt: it ends
+// there and then, and its other ranges (dripping along here) are stopped.
+TEST_F(FaultDownloadTest, LostAttemptEndsAtOnce) {
+  const std::string data = GeneratedBytes(3 * 1048576, 15);
+  server_.Handle("/pkg.bin", [=](const HttpRequestRecord& request) {
+    HttpReply reply;
+    reply.body = data;
+    if (request.method == "GET" && request.rangeFirst == 0) reply.fault.status = 404;
+    if (request.method == "GET" && request.rangeFirst > 0) reply.fault.dripIntervalMs = 20;
+    return reply;
+  });
+  Add(Url("pkg.bin"));
+  ASSERT_TRUE(events_.WaitFor("OnRetry 7 0", 10s));
+  EXPECT_TRUE(events_.WaitFor("OnAttemptEnd 7 0 3", 3s));
+  manager_->RemoveTask(kTaskId);
 }
 
 class FullDriveDownloadTest : public FaultDownloadTest {

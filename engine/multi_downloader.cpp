@@ -3,10 +3,11 @@
 #include <chrono>
 
 #include "engine/download_status.h"
+#include "engine/file_helpers.h"
 #include "engine/package_file_name.h"
 #include "engine/range_transfer.h"
 #include "engine/resumed_ranges.h"
-#include "platform/files.h"
+#include "engine/verify_and_rename.h"
 #include "platform/system_info.h"
 #include "system/log.h"
 #include "system/text_convert.h"
@@ -171,9 +172,8 @@ void CMultiDownloader::RunAttempts() {
     WatchRanges();
     FinishAttempt();
 
-    if (status_ == kStatusSuccess && cache_.CheckFileSize(tempPath_, true) &&
-        (cache_.ServerMd5().size() < 3 || cache_.CheckMd5(tempPath_, true)) &&
-        cache_.RenameToFinal(tempPath_, finalPath_)) {
+    if (status_ == kStatusSuccess) status_ = VerifyAndRename(cache_, tempPath_, finalPath_);
+    if (status_ == kStatusSuccess) {
       Log(3, "[INFO] multi, download success.");
       complete_ = true;
       DestroyRanges();
@@ -183,7 +183,7 @@ void CMultiDownloader::RunAttempts() {
     Log(1, "[ERROR] multi, download failed! retry=[%d], status=[%d]", attempt, status_);
     SendEvent(kEventAttemptEnd, 0, attempt, status_);
     if (status_ == kStatusCancelled) return;  // the file and its record stay for a resume
-    platform::DeleteFileAt(tempPath_);
+    cache_.DeleteTempFile(tempPath_);
     bool cancelledMeanwhile = !WaitBetweenAttempts();
     DestroyRanges();
     if (cancelledMeanwhile) {
@@ -198,11 +198,13 @@ void CMultiDownloader::RunAttempts() {
 // cache file) when there is no file to write into.
 bool CMultiDownloader::StartAttempt() {
   cached_ = 0;
+  refusedIps_.clear();
   cache_.CloseTempFile();
   std::map<int64_t, int64_t> pairs;
   if (cache_.ReadCacheInfo(tempPath_, total_, &pairs) && !pairs.empty()) {
     Log(3, "[INFO] multi, resume download.");
-    if (!cache_.OpenTempFile(tempPath_)) return false;
+    status_ = cache_.OpenTempFile(tempPath_);
+    if (status_ != kStatusSuccess) return false;
     int64_t undownloaded = 0;
     for (const auto& [first, last] : pairs) undownloaded += last - first + 1;
     cached_ = total_ - undownloaded;
@@ -214,7 +216,9 @@ bool CMultiDownloader::StartAttempt() {
     }
     return true;
   }
-  if (!cache_.CreateTempFile(tempPath_, total_) || !cache_.OpenTempFile(tempPath_)) return false;
+  status_ = cache_.CreateTempFile(tempPath_, total_);
+  if (status_ == kStatusSuccess) status_ = cache_.OpenTempFile(tempPath_);
+  if (status_ != kStatusSuccess) return false;
   if (!rangeMode_) Log(2, "[WARN] not support range download.");
   for (const RangeBounds& bounds : HeadFirstBounds(PlanRangeBounds(total_, plannedThreads_, rangeMode_))) {
     CreateRange(bounds.start, bounds.end, bufferSize_, "");

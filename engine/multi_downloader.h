@@ -18,14 +18,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/address_pool.h"
 #include "engine/cache_file.h"
+#include "engine/download_status.h"
 #include "engine/event_record.h"
 #include "engine/file_writer.h"
+#include "engine/range_outcome.h"
 #include "engine/range_plan.h"
 
 namespace ns_VYN {
@@ -74,6 +77,9 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
   // attempt found in the file when it resumed; with them, T once the file
   // is complete.
   int64_t GetDownloaded(bool withCached);
+  // Range transfers this download holds now (running ones and ended ones
+  // not yet let go).
+  size_t GetRangeCount();
   int64_t GetTotal() const { return total_; }
   int GetAttempt() const { return attempt_; }
   int64_t GetAttemptStartTime() const { return attemptStart_; }
@@ -95,7 +101,17 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
 
   // multi_downloader_ranges.cpp: ranges, the watch loop and progress.
   void WatchRanges();
-  bool HandleEndedRange(CRangeTransfer* range, int activeRanges);
+  // Deals with one ended range; `active` counts the running ranges and grows
+  // with every range created. True when a new range took over the work.
+  bool HandleEndedRange(CRangeTransfer* range, int* active);
+  RangeEnd EndOf(const CRangeTransfer& range);
+  bool WaitsBeforeAskingAgain(const CRangeTransfer& range);
+  bool RequestRest(CRangeTransfer* range, const std::string& ip);
+  void LoseAttempt();
+  void RetireEndedRanges();
+  // False only when the buffer size is refused (below 1 MiB); otherwise a
+  // range is listed and carries the bytes (a range whose handle could not
+  // be made is failed, and its rest is asked again).
   bool CreateRange(int64_t start, int64_t end, int bufferSize, const std::string& ip);
   bool SplitRange(const std::string& ip);
   bool AllRangesComplete();
@@ -116,7 +132,7 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
   std::string url_;
   std::string exeVersion_;
   std::atomic<int> attempt_{0};
-  int status_ = 0;  // download thread only
+  DownloadStatus status_ = kStatusSuccess;  // download thread only
   std::atomic<bool> notify_{true};
   std::string saveFolder_;
   std::wstring finalPath_;
@@ -131,6 +147,12 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
 
   std::mutex rangesMutex_;
   std::list<std::unique_ptr<CRangeTransfer>> ranges_;
+  // Bytes received by the ranges of this attempt that have been let go.
+  int64_t retiredReceived_ = 0;
+  // Download thread only: the attempt can no longer complete, and the
+  // addresses that answered it with a client error.
+  bool attemptLost_ = false;
+  std::set<std::string> refusedIps_;
   bool rangeMode_ = true;
   int plannedThreads_ = kPlannedThreads;
   int bufferSize_ = kMaxBufferSize;
@@ -143,7 +165,7 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
 
   // The destructor empties the range list before this goes, for the ranges
   // write into it.
-  CCacheFile cache_{this, &status_};
+  CCacheFile cache_{this};
   std::thread thread_;
 };
 

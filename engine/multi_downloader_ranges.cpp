@@ -18,6 +18,8 @@ namespace {
 constexpr auto kWatchInterval = std::chrono::milliseconds(200);
 // Ended ranges dealt with per pass of the watch loop.
 constexpr size_t kEndedPerPass = 3;
+// The least time between two requests for the rest of a range that fails at once.
+constexpr auto kAskAgainGap = std::chrono::seconds(1);
 
 // A captive network's block page, reached by a redirect: range requests
 // make no sense through it.
@@ -34,9 +36,14 @@ bool IsLocalBlockPage(const std::string& effectiveUrl) {
 int64_t CMultiDownloader::GetDownloaded(bool withCached) {
   if (withCached && complete_) return total_;
   std::lock_guard<std::mutex> lock(rangesMutex_);
-  int64_t sum = withCached ? cached_.load() : 0;
+  int64_t sum = (withCached ? cached_.load() : 0) + retiredReceived_;
   for (const auto& range : ranges_) sum += range->GetReceived();
   return sum;
+}
+
+size_t CMultiDownloader::GetRangeCount() {
+  std::lock_guard<std::mutex> lock(rangesMutex_);
+  return ranges_.size();
 }
 
 // Runs until no range is active and every ended range has been dealt with.
@@ -44,28 +51,34 @@ int64_t CMultiDownloader::GetDownloaded(bool withCached) {
 // the ended ones left over (at most 3 are dealt with per pass) are dealt
 // with at once, for nothing is left to wait for.
 void CMultiDownloader::WatchRanges() {
+  attemptLost_ = false;
   for (bool more = true, wait = true; more;) {
     if (wait) std::this_thread::sleep_for(kWatchInterval);
     ProgressTick();
     std::vector<CRangeTransfer*> ended;
     int active = 0;
+    bool waiting = false;  // a failed range waits before its rest is asked again
     {
       std::lock_guard<std::mutex> lock(rangesMutex_);
       for (auto& range : ranges_) {
         if (!IsFinalRangeState(range->State())) {
           ++active;
-        } else if (!range->Handled()) {
+        } else if (!range->Handled() && ended.size() < kEndedPerPass) {
+          if (WaitsBeforeAskingAgain(*range)) {
+            waiting = true;
+            continue;
+          }
           range->SetHandled(true);
           ended.push_back(range.get());
-          if (ended.size() == kEndedPerPass) break;
         }
       }
     }
-    more = active > 0 || !ended.empty();
-    wait = active > 0;
+    more = active > 0 || !ended.empty() || waiting;
+    wait = active > 0 || waiting;
     for (CRangeTransfer* range : ended) {
-      if (HandleEndedRange(range, active)) status_ = kStatusSuccess;  // being dealt with
+      if (HandleEndedRange(range, &active)) status_ = kStatusSuccess;  // being dealt with
     }
+    RetireEndedRanges();
   }
   // Whatever is still missing makes the attempt fail: a pre-allocated file
   // always has the right size, so a hole would reach the digest check (and
@@ -80,59 +93,118 @@ void CMultiDownloader::WatchRanges() {
   }
 }
 
-// Maps the range's outcome to the status and splits or re-requests; true
-// when a new range took over the work.
-bool CMultiDownloader::HandleEndedRange(CRangeTransfer* range, int activeRanges) {
-  int code = range->GetCurlCode();
-  if (code != CURLE_OK && code != CURLE_WRITE_ERROR && code != CURLE_ABORTED_BY_CALLBACK) {
-    Log(1, "[ERROR] multi, curl_error=[%d][%s].", code,
-        curl_easy_strerror(static_cast<CURLcode>(code)));
-    if (code == CURLE_COULDNT_CONNECT) status_ = kStatusConnectFailed;
-    if (code == CURLE_SEND_ERROR) status_ = kStatusSendFailed;
-    if (code == CURLE_RECV_ERROR) status_ = kStatusReceiveFailed;
-    if (code == CURLE_RANGE_ERROR) {
-      rangeMode_ = false;
-      status_ = kStatusReceiveFailed;
-    }
-  }
-  if (range->GetHttpCode() == 416 || range->RangeIgnored()) {
-    rangeMode_ = false;
-    status_ = kStatusReceiveFailed;
-  }
-  if (IsLocalBlockPage(range->GetEffectiveUrl())) rangeMode_ = false;
-  // A client error (the package is gone, access is refused) will be the
-  // same answer for every request of this attempt: asking again at once
-  // would go on for ever. Server errors and network failures pass, so
-  // their ranges are asked for again.
-  const int http = range->GetHttpCode();
-  const bool clientError = http >= 400 && http < 500;
-  if (clientError) status_ = kStatusReceiveFailed;
-  const bool mayContinue = rangeMode_ && !cancelled_ && !clientError;
+RangeEnd CMultiDownloader::EndOf(const CRangeTransfer& range) {
+  RangeEnd end;
+  end.state = range.State();
+  end.curlCode = range.GetCurlCode();
+  end.httpCode = range.GetHttpCode();
+  end.rangeIgnored = range.RangeIgnored();
+  end.blockPage = IsLocalBlockPage(range.GetEffectiveUrl());
+  end.cancelled = cancelled_;
+  end.rangeMode = rangeMode_;
+  return end;
+}
 
-  switch (range->State()) {
-    case kRangeSuccess: {
-      if (!mayContinue) return false;
-      int splits = FlowRate(activeRanges + 1, plannedThreads_, GetDownloaded(false), TcpInBytes(),
-                            &flow_) + 1;
+// A range that failed at once (an error page, a refused connection) would
+// fail as fast again: its rest is asked for no sooner than a second after
+// it started, so that an endless failure costs a request a second per range.
+bool CMultiDownloader::WaitsBeforeAskingAgain(const CRangeTransfer& range) {
+  if (range.State() != kRangeFailed || attemptLost_) return false;
+  if (std::chrono::steady_clock::now() - range.StartedAt() >= kAskAgainGap) return false;
+  return ClassifyRangeEnd(EndOf(range)).action == RangeAction::kRequestRest;
+}
+
+// Maps the range's ending to the status, and splits, re-requests or ends the
+// attempt as its verdict says; true when a new range took over the work.
+bool CMultiDownloader::HandleEndedRange(CRangeTransfer* range, int* active) {
+  RangeEnd end = EndOf(*range);
+  std::string elsewhere;
+  if (IsClientError(end.httpCode) && range->State() == kRangeFailed) {
+    refusedIps_.insert(range->GetIp());
+    elsewhere = addresses_.PickIpOtherThan(refusedIps_);
+    end.otherAddress = !elsewhere.empty();
+  }
+  const RangeVerdict verdict = ClassifyRangeEnd(end);
+  if (verdict.curlError) {
+    Log(1, "[ERROR] multi, curl_error=[%d][%s].", end.curlCode,
+        curl_easy_strerror(static_cast<CURLcode>(end.curlCode)));
+  }
+  if (verdict.status) status_ = *verdict.status;
+  if (verdict.rangeModeOff) rangeMode_ = false;
+  if (attemptLost_) return false;  // nothing more is asked for
+
+  switch (verdict.action) {
+    case RangeAction::kSplit: {
+      const int flow = FlowRate(*active + 1, plannedThreads_, GetDownloaded(false), TcpInBytes(), &flow_);
       bool created = false;
-      for (int i = 0; i < splits && SplitRange(range->GetIp()); ++i) created = true;
+      for (int i = SplitsAllowed(flow, *active); i > 0 && SplitRange(range->GetIp()); --i) {
+        ++*active;
+        created = true;
+      }
       return created;
     }
-    case kRangeFailed: {
-      int64_t from = range->GetStart() + range->GetReceived();
-      int64_t to = range->GetEnd();
-      if (!mayContinue || from > to) return false;
-      Log(3, "[INFO] multi, failed, redownload range(%lld~%lld).", static_cast<long long>(from),
-          static_cast<long long>(to));
-      range->SetRerequested();
-      return CreateRange(from, to, AvailMemForBuffer(), "");
-    }
-    case kRangeCancelled:
-      status_ = kStatusCancelled;
+    case RangeAction::kRequestRest:
+    case RangeAction::kRequestRestElsewhere:
+      if (!RequestRest(range, elsewhere)) return false;
+      ++*active;
+      return true;
+    case RangeAction::kOneStream:
+    case RangeAction::kEndAttempt:
+      LoseAttempt();
       return false;
     default:
       return false;
   }
+}
+
+// Asks for the rest of a failed range on `ip` (any address when empty). The
+// range counts as re-requested only once its successor exists; a rest that
+// can not be asked for loses the attempt.
+bool CMultiDownloader::RequestRest(CRangeTransfer* range, const std::string& ip) {
+  const int64_t from = range->GetStart() + range->GetReceived();
+  const int64_t to = range->GetEnd();
+  if (from > to) return false;  // nothing is left of it
+  Log(3, "[INFO] multi, failed, redownload range(%lld~%lld).", static_cast<long long>(from),
+      static_cast<long long>(to));
+  if (!CreateRange(from, to, AvailMemForBuffer(), ip)) {
+    LoseAttempt();
+    return false;
+  }
+  range->SetRerequested();
+  return true;
+}
+
+// The attempt can not complete: it ends now. Its running ranges are stopped
+// (they end as cancelled, which sets no status, for the download itself
+// was not cancelled).
+void CMultiDownloader::LoseAttempt() {
+  if (attemptLost_) return;
+  attemptLost_ = true;
+  std::lock_guard<std::mutex> lock(rangesMutex_);
+  Log(2, "[WARN] multi, attempt can not complete, stopping its ranges.");
+  for (auto& range : ranges_) range->Cancel();
+}
+
+// Lets go of the ranges whose work is done or carried by another range:
+// their threads are joined and their memory freed now, not when the attempt
+// ends. Their bytes stay counted.
+void CMultiDownloader::RetireEndedRanges() {
+  std::list<std::unique_ptr<CRangeTransfer>> done;
+  {
+    std::lock_guard<std::mutex> lock(rangesMutex_);
+    for (auto it = ranges_.begin(); it != ranges_.end();) {
+      const CRangeTransfer& range = **it;
+      const bool retire = range.Handled() && (range.State() == kRangeSuccess ||
+                                               (range.State() == kRangeFailed && range.Rerequested()));
+      if (!retire) {
+        ++it;
+        continue;
+      }
+      retiredReceived_ += range.GetReceived();
+      done.splice(done.end(), ranges_, it++);
+    }
+  }
+  done.clear();  // joins their threads
 }
 
 bool CMultiDownloader::CreateRange(int64_t start, int64_t end, int bufferSize,
@@ -142,9 +214,9 @@ bool CMultiDownloader::CreateRange(int64_t start, int64_t end, int bufferSize,
     return false;
   }
   auto range = std::make_unique<CRangeTransfer>();
-  std::string address = ip.empty() ? addresses_.PickIp() : ip;
-  bool ok = range->Init(url_, start, end, address, tempPath_);
-  if (ok) {
+  // Addresses that refused this attempt get no new work.
+  std::string address = ip.empty() ? addresses_.PickIpOtherThan(refusedIps_) : ip;
+  if (range->Init(url_, start, end, address, tempPath_)) {
     range->SetTotal(total_);
     range->SetBufferSize(bufferSize);
     range->SetWriter(this);
@@ -157,7 +229,7 @@ bool CMultiDownloader::CreateRange(int64_t start, int64_t end, int bufferSize,
   // A cancel that came while this range was being made still reaches it.
   if (cancelled_) range->Cancel();
   ranges_.push_back(std::move(range));
-  return ok;
+  return true;
 }
 
 // Hands the upper half of the largest running work to a new range on
@@ -212,6 +284,7 @@ void CMultiDownloader::DestroyRanges() {
   {
     std::lock_guard<std::mutex> lock(rangesMutex_);
     doomed.swap(ranges_);
+    retiredReceived_ = 0;
   }
   doomed.clear();  // each cancels and joins its thread
 }

@@ -104,6 +104,10 @@ int FlowRate(int threadCount, int plannedThreads, uint64_t ownBytes, uint64_t sy
   return result;
 }
 
+int SplitsAllowed(int flowResult, int activeRanges) {
+  return std::clamp(flowResult + 1, 0, std::max(kMaxParallelRanges - activeRanges, 0));
+}
+
 uint64_t TcpInBytes() {
   uint64_t segments = 0;
   return platform::GetTcpReceivedSegments(&segments) ? segments * kBytesPerTcpSegment : 0;

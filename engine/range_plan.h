@@ -92,6 +92,10 @@ struct FlowBaselines {
 // the download got less than all the traffic.
 int FlowRate(int threadCount, int plannedThreads, uint64_t ownBytes, uint64_t systemBytes,
              FlowBaselines* baselines, double low = kFlowLow, double high = kFlowHigh);
+// How many splits follow a range's success: the flow rule's result + 1, but
+// never so many that more than 48 ranges would run (`activeRanges` counts
+// those running now, the ranges created in the same pass included).
+int SplitsAllowed(int flowResult, int activeRanges);
 // Received TCP segments x 1460; 0 when the statistics can not be read.
 uint64_t TcpInBytes();
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/http_request.h"
+#include "platform/testing/http_test_server.h"
+#include "system/text_convert.h"
 
 namespace ns_VYN {
 namespace {
@@ -75,12 +78,31 @@ TEST(RangePlan, FlowRuleGrowsAndShrinksTheRangeCount) {
   EXPECT_EQ(unchanged.ownBytes, 7u) << "no new traffic: baselines stay";
 }
 
+TEST(RangePlan, SplitsNeverRunMoreThan48Ranges) {
+  struct Case {
+    int flow, active, splits;
+  };
+  const Case cases[] = {
+      {1, 40, 2}, {0, 40, 1}, {-1, 40, 0},  // the flow rule decides
+      {1, 47, 1}, {1, 48, 0}, {0, 48, 0},   // up to 48 running ranges
+      {1, 60, 0},                           // never a negative count
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitsAllowed(c.flow, c.active), c.splits) << c.flow << " " << c.active;
+  }
+}
+
 TEST(RangePlan, TcpCounterGrowsWithTraffic) {
-  // The machine's own counter: only its sanity can be checked.
-  const uint64_t first = TcpInBytes();
-  EXPECT_GT(first, 0u);
-  EXPECT_EQ(first % kBytesPerTcpSegment, 0u);
-  EXPECT_GE(TcpInBytes(), first);
+  platform::testing::HttpTestServer server{"127.0.0.2"};
+  ASSERT_TRUE(server.Start());
+  server.Serve("/pkg.bin", platform::testing::GeneratedBytes(1 << 20, 3));
+  const uint64_t before = TcpInBytes();
+  EXPECT_EQ(before % kBytesPerTcpSegment, 0u);
+  // A loopback exchange: every segment it takes is received on this machine.
+  ASSERT_EQ(GetRemoteFileSize(Utf8ToWide(server.Url("/pkg.bin")), L""), 1 << 20);
+  const uint64_t after = TcpInBytes();
+  EXPECT_GT(after, before);
+  EXPECT_EQ(after % kBytesPerTcpSegment, 0u);
 }
 
 TEST(RangePlan, HeadFirstPlanGrowsTowardsTheTailAndCoversTheFile) {

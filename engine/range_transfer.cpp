@@ -89,6 +89,7 @@ bool CRangeTransfer::Init(const std::string& url, int64_t start, int64_t end, co
     // like any failed range instead of counting as active for ever.
     Transition(kRangeNew, kRangeFailed);
     endTime_ = Now();
+    startedAt_ = std::chrono::steady_clock::now();  // it is asked again no sooner than any quick failure
     return false;
   }
   Log(3, "[INFO] easy=[%p], init, host=[%s], range(%lld~%lld)", static_cast<void*>(this), ip.c_str(),
@@ -128,6 +129,7 @@ bool CRangeTransfer::Init(const std::string& url, int64_t start, int64_t end, co
 bool CRangeTransfer::Start() {
   if (state_.load() != kRangeNew || !handle_) return false;
   startTime_ = Now();
+  startedAt_ = std::chrono::steady_clock::now();
   if ((end_.load() >= 0 || total_ > 0) && start_ > GetEnd()) {
     // An empty rest: nothing to fetch, so no request is made.
     Transition(kRangeNew, kRangeSuccess);
@@ -157,12 +159,16 @@ bool CRangeTransfer::Resume() {
 }
 
 void CRangeTransfer::SetState(int state) {
+  bool flushed = true;
   {
     std::lock_guard<std::mutex> lock(boundsMutex_);
-    FlushLocked();
+    flushed = FlushLocked();
     buffer_.Reset();
     bufferUsed_ = 0;
   }
+  // The bytes that complete a range are written here: when that write fails
+  // they are not in the file, and the range has failed.
+  if (state == kRangeSuccess && !flushed) state = kRangeFailed;
   for (int current = state_.load(); current != state && !IsFinalRangeState(current);) {
     if (!state_.compare_exchange_weak(current, state)) continue;
     endTime_ = Now();
@@ -309,19 +315,21 @@ size_t CRangeTransfer::Accept(const char* data, size_t size) {
     SetState(kRangeFailed);
     return 0;
   }
-  // Once complete the range is a success even though libcurl may end with
-  // CURLE_WRITE_ERROR because the rest of the body was not taken.
-  if (Complete()) SetState(kRangeSuccess);
+  // Once complete the range is a success, and its transfer stops here
+  // (libcurl ends it with CURLE_WRITE_ERROR): a server that goes on sending,
+  // or stalls, past a split boundary must not hold the range.
+  if (Complete()) {
+    SetState(kRangeSuccess);
+    return 0;
+  }
   return accepted;
 }
 
 int CRangeTransfer::Progress() {
   if (unpause_.exchange(false) && handle_) curl_easy_pause(handle_, CURLPAUSE_CONT);
   const int state = state_.load();
-  if (state == kRangeCancelled) {
-    SetState(kRangeCancelled);
-    return 1;
-  }
+  if (state == kRangeCancelled) SetState(kRangeCancelled);  // writes what the buffer holds
+  if (IsFinalRangeState(state)) return 1;  // an ended range stops its transfer
   if (state != kRangeRunning) return 0;
   if (Complete()) {
     SetState(kRangeSuccess);

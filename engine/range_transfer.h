@@ -16,6 +16,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,8 @@ class CRangeTransfer {
   int64_t GetSaved() const { return saved_.load(); }
   int64_t GetLastDataTime() const { return lastDataTime_.load(); }
   int64_t GetStartTime() const { return startTime_.load(); }
+  // When Start ran (download thread only): how long the range has lived.
+  std::chrono::steady_clock::time_point StartedAt() const { return startedAt_; }
   int64_t GetEndTime() const { return endTime_.load(); }
   double GetSpeed() const { return speed_.load(); }
   int64_t GetTotal() const { return total_; }
@@ -162,6 +165,7 @@ class CRangeTransfer {
   platform::PageBuffer buffer_;
   int64_t bufferUsed_ = 0;
   std::atomic<int64_t> startTime_{0};
+  std::chrono::steady_clock::time_point startedAt_;
   std::atomic<int64_t> endTime_{0};
   std::atomic<double> speed_{0};
   int64_t total_ = 0;

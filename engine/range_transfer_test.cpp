@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -25,7 +26,7 @@ class MemoryFile : public IFileWriter {
   explicit MemoryFile(size_t size) : bytes_(size, '\0') {}
   int64_t Write(int64_t offset, int64_t count, const void* data) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (failWrites_) return 0;
+    if (failWrites_ || (offset <= failAt_ && failAt_ < offset + count)) return 0;
     if (offset < lowest_ || offset + count - 1 > highest_ || offset + count > int64_t(bytes_.size())) {
       ++outOfBounds_;
       return 0;
@@ -40,6 +41,8 @@ class MemoryFile : public IFileWriter {
     highest_ = highest;
   }
   void FailWrites() { failWrites_ = true; }
+  // Writes that would put the byte at `offset` into the file fail.
+  void FailWritesCovering(int64_t offset) { failAt_ = offset; }
   std::string Bytes(int64_t offset, int64_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     return bytes_.substr(size_t(offset), size_t(count));
@@ -60,6 +63,7 @@ class MemoryFile : public IFileWriter {
   int64_t written_ = 0;
   int outOfBounds_ = 0;
   bool failWrites_ = false;
+  std::atomic<int64_t> failAt_{-1};
 };
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -205,6 +209,38 @@ TEST_F(RangeTransferTest, FailedWritesAreNotCountedAsReceived) {
   EXPECT_EQ(range->State(), kRangeFailed);
   EXPECT_EQ(range->GetReceived(), 0);
   EXPECT_EQ(range->GetSaved(), 0);
+}
+
+// The bytes that complete a range are written when it ends: if that write
+// fails, the range did not get its bytes into the file and must not succeed.
+TEST_F(RangeTransferTest, FailedLastWriteFailsTheRange) {
+  file_.FailWritesCovering(kTotal - 1);
+  server_.Serve("/pkg.bin", body_);
+  // The buffer holds the whole range: its one write comes when the range completes.
+  auto range = Begin(0, kTotal - 1, server_.Url("/pkg.bin"), "", kMinBufferSize);
+  ASSERT_TRUE(WaitFor([&] { return IsFinalRangeState(range->State()); }, std::chrono::seconds(15)));
+  EXPECT_EQ(range->State(), kRangeFailed);
+  EXPECT_EQ(range->GetSaved(), range->GetReceived());
+  EXPECT_LT(range->GetSaved(), kTotal);
+  EXPECT_EQ(file_.Bytes(0, range->GetSaved()), body_.substr(0, size_t(range->GetSaved())));
+}
+
+// A range whose last byte arrives while the server goes on sending (or
+// stalls, as at a split boundary) ends its transfer there and then, not when
+// libcurl's low-speed limit runs out.
+TEST_F(RangeTransferTest, RangeCompletedByItsDataStopsAtOnce) {
+  OverrideRangeTimingForTesting({10, 5, 10});
+  HttpFault wholeThenSilent;
+  wholeThenSilent.ignoreRange = true;  // 200 with the whole body ...
+  wholeThenSilent.stallAfter = 100000;  // ... that stops right at the range's end
+  server_.Serve("/pkg.bin", body_, wholeThenSilent);
+  auto range = Begin(0, 99999, server_.Url("/pkg.bin"));
+  ASSERT_TRUE(WaitFor([&] { return IsFinalRangeState(range->State()); }, std::chrono::seconds(10)));
+  EXPECT_EQ(range->State(), kRangeSuccess);
+  const auto ended = std::chrono::steady_clock::now();
+  range.reset();  // joins the transfer thread
+  EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::milliseconds(700));
+  EXPECT_EQ(file_.Bytes(0, 100000), body_.substr(0, 100000));
 }
 
 TEST_F(RangeTransferTest, SilenceAfterSomeDataFailsTheRange) {

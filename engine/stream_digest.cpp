@@ -117,6 +117,7 @@ void CStreamDigest::Run() {
       from += done;
       std::lock_guard<std::mutex> lock(mutex_);
       hashed_ = from;
+      if (stopping_) return;  // the file is about to go: let go of it now
     }
   }
 }

@@ -1,0 +1,146 @@
+// The engine on the command line (kiv-fetch) killed with SIGKILL in the
+// middle of a download: what the periodic resume record saved is kept, and
+// the next run continues from it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/md5.h"
+#include "engine/multi_downloader.h"
+#include "engine/resume_record.h"
+#include "platform/testing/http_test_server.h"
+#include "platform/testing/nginx_fixture.h"
+#include "platform/testing/machine_fixture.h"
+
+namespace ns_VYN {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::testing::GeneratedBytes;
+using platform::testing::NginxServer;
+
+std::string HostFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int64_t HostFileSize(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+// Body bytes nginx sent to ranged GETs in the given access log lines.
+int64_t BodyBytesOf(const std::vector<std::string>& lines) {
+  int64_t sum = 0;
+  for (const std::string& line : lines) {
+    std::istringstream fields(line);
+    std::string method, uri, range, status;
+    int64_t bytes = 0;
+    if (fields >> method >> uri >> range >> status >> bytes && method == "GET") sum += bytes;
+  }
+  return sum;
+}
+
+class ResumeAfterKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sandbox_ = platform::testing::MakeTempHostFolder("kiv-kill"); }
+  void TearDown() override { platform::testing::RemoveHostTree(sandbox_); }
+
+  // Starts kiv-fetch URL C:\dl [MD5] on the sandbox's machine; its events go
+  // to `out` (a host file).
+  pid_t StartFetch(const std::string& url, const std::string& md5, const std::string& out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string sandboxVar = "KIV_SIM_SANDBOX=" + sandbox_;
+    std::string pathVar = std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    char* env[] = {sandboxVar.data(), pathVar.data(), nullptr};
+    std::string program = KIV_FETCH_PATH, folder = "C:\\dl";
+    std::string md5Arg = md5;
+    char* argv[] = {program.data(), const_cast<char*>(url.c_str()), folder.data(), md5Arg.data(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  // The downloaded count of the last progress line in `out`; 0 before any.
+  static int64_t LastProgress(const std::string& out) {
+    std::istringstream lines(HostFileText(out));
+    int64_t last = 0;
+    for (std::string line; std::getline(lines, line);) {
+      long long downloaded = 0;
+      if (sscanf(line.c_str(), "OnProgress 1 %lld", &downloaded) == 1) last = downloaded;
+    }
+    return last;
+  }
+  static int WaitExit(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string sandbox_;
+};
+
+TEST_F(ResumeAfterKillTest, KilledDownloadResumesFromItsPeriodicRecord) {
+  const int64_t total = 48 << 20;
+  const std::string data = GeneratedBytes(size_t(total), 21);
+  NginxServer::Options options;
+  options.addresses = {"127.0.0.2"};
+  options.limitRate = "1m";  // per connection: the first run is killed midway
+  NginxServer nginx(options);
+  nginx.AddFile("big.bin", data);
+  std::string error;
+  ASSERT_TRUE(nginx.Start(&error)) << error;
+  const std::string url = nginx.Url("127.0.0.2", "big.bin"), md5 = Md5HexUpper(data);
+  const std::string out = sandbox_ + "/first.txt";
+
+  // Killed once the periodic record (every 30 MiB) is in the file, well
+  // before the end.
+  const std::string temp = sandbox_ + "/C/dl/big.bin.~P2S";
+  pid_t first = StartFetch(url, md5, out);
+  ASSERT_GT(first, 0);
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while ((LastProgress(out) < CMultiDownloader::kRecordInterval || HostFileSize(temp) <= total) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  int status = 0;
+  waitpid(first, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the download ended before it was killed";
+
+  const std::string partial = HostFileText(temp);
+  ASSERT_GT(int64_t(partial.size()), total) << "no resume record";
+  std::map<int64_t, int64_t> missing;
+  ASSERT_TRUE(ParseResumeRecord(reinterpret_cast<const uint8_t*>(partial.data()) + total,
+                                partial.size() - size_t(total), total, &missing));
+  int64_t missingBytes = 0;
+  for (const auto& [firstByte, last] : missing) missingBytes += last - firstByte + 1;
+  EXPECT_LE(missingBytes, total - CMultiDownloader::kRecordInterval);
+
+  const size_t seen = nginx.AccessLog("127.0.0.2").size();
+  pid_t second = StartFetch(url, md5, sandbox_ + "/second.txt");
+  ASSERT_EQ(WaitExit(second), 0) << HostFileText(sandbox_ + "/second.txt");
+  EXPECT_TRUE(HostFileText(sandbox_ + "/C/dl/big.bin") == data);
+  std::vector<std::string> log = nginx.AccessLog("127.0.0.2");
+  log.erase(log.begin(), log.begin() + long(seen));
+  EXPECT_LE(BodyBytesOf(log), missingBytes) << "the second run fetched what was in the file";
+}
+
+}  // namespace
+}  // namespace ns_VYN
