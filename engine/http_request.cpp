@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <mutex>
 
 #include "engine/content_length.h"
@@ -147,6 +148,36 @@ int64_t RemoteFileSize(const std::wstring& url, const std::string& host, const s
   return 0;
 }
 
+// A multipart POST of the one part named "file", whose content `fillPart`
+// sets (HTTP/1.0, 5 s to connect, 10 s in all).
+std::string FormData(const std::string& url, const std::vector<std::string>& headers,
+                     const std::function<void(curl_mimepart*)>& fillPart, int* resultCode) {
+  EnsureCurlGlobalInit();
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    Log(1, "[ERROR] curl form data request, curl init failed!");
+    return std::string();
+  }
+  curl_slist* list = HeaderList(headers);
+  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_mime* form = curl_mime_init(curl);
+  curl_mimepart* part = curl_mime_addpart(form);
+  curl_mime_name(part, "file");
+  fillPart(part);
+  curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+  std::string bodyText;
+  SetCommonOptions(curl, url, list, kUploadSeconds);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendChunk);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyText);
+  Perform(curl, "curl form data request", resultCode);
+  curl_slist_free_all(list);
+  curl_mime_free(form);
+  curl_easy_cleanup(curl);
+  RemoveCrLf(&bodyText);
+  return bodyText;
+}
+
 }  // namespace
 
 void SetServiceCaFile(const std::string& path) {
@@ -166,30 +197,17 @@ std::string CurlRequest(int method, const std::wstring& url, const std::vector<s
 
 std::string CurlFormDataRequest(const std::string& url, const std::vector<std::string>& headers,
                                 const std::string& filePath, int* resultCode) {
-  EnsureCurlGlobalInit();
-  CURL* curl = curl_easy_init();
-  if (!curl) {
-    Log(1, "[ERROR] curl form data request, curl init failed!");
-    return std::string();
-  }
-  curl_slist* list = HeaderList(headers);
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_mime* form = curl_mime_init(curl);
-  curl_mimepart* part = curl_mime_addpart(form);
-  curl_mime_name(part, "file");
-  curl_mime_filedata(part, filePath.c_str());  // an unreadable file fails the transfer
-  curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-  std::string bodyText;
-  SetCommonOptions(curl, url, list, kUploadSeconds);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendChunk);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyText);
-  Perform(curl, "curl form data request", resultCode);
-  curl_slist_free_all(list);
-  curl_mime_free(form);
-  curl_easy_cleanup(curl);
-  RemoveCrLf(&bodyText);
-  return bodyText;
+  return FormData(url, headers, [&filePath](curl_mimepart* part) {
+    curl_mime_filedata(part, filePath.c_str());  // an unreadable file fails the transfer
+  }, resultCode);
+}
+
+std::string CurlFormDataUpload(const std::string& url, const std::vector<std::string>& headers,
+                               const std::string& fileName, const std::string& bytes, int* resultCode) {
+  return FormData(url, headers, [&fileName, &bytes](curl_mimepart* part) {
+    curl_mime_data(part, bytes.data(), bytes.size());  // copied: NUL bytes and all
+    curl_mime_filename(part, fileName.c_str());
+  }, resultCode);
 }
 
 int64_t GetRemoteFileSize(const std::wstring& url, const std::wstring& host) {

@@ -30,6 +30,11 @@ std::string CurlRequest(int method, const std::wstring& url, const std::vector<s
 // connect, 10 s in all). `url` and `filePath` are UTF-8.
 std::string CurlFormDataRequest(const std::string& url, const std::vector<std::string>& headers,
                                 const std::string& filePath, int* resultCode);
+// The same upload with the part's content given as bytes, sent under the
+// file name `fileName` (UTF-8): the caller reads the file itself, through the
+// platform's file primitives, so Windows paths and names of any script work.
+std::string CurlFormDataUpload(const std::string& url, const std::vector<std::string>& headers,
+                               const std::string& fileName, const std::string& bytes, int* resultCode);
 
 // The remote file's size from a HEAD answer, or from a GET answer when HEAD
 // tells none (see CSizeProbe for what counts); 0 when no size can be

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/multipart_test_support.h"
 #include "platform/testing/http_test_server.h"
 #include "system/text_convert.h"
 
@@ -129,6 +130,50 @@ TEST_F(HttpRequestTest, FormUploadSendsTheFileAsThePartNamedFile) {
   EXPECT_NE(code, 0);
   EXPECT_EQ(server_.RequestCount(), 1);
   fs::remove_all(folder);
+}
+
+TEST_F(HttpRequestTest, ByteUploadArrivesAsThePartNamedFileWithItsNameAndExactBytes) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string fileName, bytes;
+  } cases[] = {
+      {"twKIV.log", "line one\r\nline two\n"},
+      {"pkg.SubPack1.log", "\0\r\n--\xff\x00end"s},
+      {"\xd0\xb6\xd1\x83\xd1\x80\xd0\xbd\xd0\xb0\xd0\xbb.log", std::string()},  // Cyrillic name, empty file
+      {"big.log", platform::testing::GeneratedBytes(300000, 7)},
+  };
+  server_.Serve("/upload", "{\"code\":0}\r\n");
+  for (const Case& c : cases) {
+    server_.ClearRecords();
+    int code = -1;
+    EXPECT_EQ(CurlFormDataUpload(server_.Url("/upload"), {"Content-Type: multipart/form-data", "Token: t1"},
+                                 c.fileName, c.bytes, &code),
+              "{\"code\":0}");
+    EXPECT_EQ(code, 0);
+    auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].version, "HTTP/1.0");
+    EXPECT_EQ(requests[0].headers["token"], "t1");
+    std::vector<testing::FormPart> parts;
+    ASSERT_TRUE(testing::ParseFormParts(requests[0].headers["content-type"], requests[0].body, &parts))
+        << requests[0].headers["content-type"];
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0].name, "file");
+    EXPECT_TRUE(parts[0].hasFileName);
+    EXPECT_EQ(parts[0].fileName, c.fileName);
+    EXPECT_TRUE(parts[0].bytes == c.bytes) << c.fileName << ": " << parts[0].bytes.size() << " bytes arrived";
+  }
+}
+
+TEST_F(HttpRequestTest, ByteUploadToANonAnsweringHostGivesTheCurlCode) {
+  HttpTestServer gone("127.0.0.1");
+  ASSERT_TRUE(gone.Start());
+  std::string deadUrl = gone.Url("/upload");
+  gone.Stop();
+  int code = 0;
+  EXPECT_EQ(CurlFormDataUpload(deadUrl, {}, "a.log", "x", &code), "");
+  EXPECT_EQ(code, CURLE_COULDNT_CONNECT);
 }
 
 class RemoteFileSizeTest : public HttpRequestTest {};
