@@ -9,3 +9,10 @@ std::string JsonString(const std::string& text) {
   cJSON_free(printed);
   return quoted;
 }
+
+std::string PrintedJson(const cJSON* json) {
+  char* printed = json ? cJSON_PrintUnformatted(json) : nullptr;
+  std::string text = printed ? printed : "";
+  cJSON_free(printed);
+  return text;
+}

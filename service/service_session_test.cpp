@@ -12,9 +12,9 @@
 
 #include "platform/files.h"
 #include "platform/testing/http_test_server.h"
-#include "platform/testing/scratch_fixture.h"
 #include "service/product_series.h"
 #include "service/service_deployment.h"
+#include "service/service_servers_fixture.h"
 #include "service/service_envelope.h"
 #include "service/service_hosts.h"
 #include "service/service_post.h"
@@ -39,53 +39,7 @@ std::string TokenAnswer(const std::string& token) {
   return R"({"code":0,"data":{"access_token":")" + token + R"("}})";
 }
 
-// Header names that libcurl adds to every POST on its own.
-const std::set<std::string> kTransportHeaders = {"host", "accept", "content-length"};
-
-std::set<std::string> OwnHeaderNames(const HttpRequestRecord& request) {
-  std::set<std::string> names;
-  for (const auto& [name, value] : request.headers) {
-    if (!kTransportHeaders.count(name)) names.insert(name);
-  }
-  return names;
-}
-
-class ServiceSessionTest : public platform::testing::ScratchTest {
- protected:
-  void SetUp() override {
-    ScratchTest::SetUp();
-    ASSERT_TRUE(primary_.Start());
-    ASSERT_TRUE(fallback_.Start());
-    SetServiceBases({primary_.Url(""), fallback_.Url("")});
-    logFile_ = WideToAnsi(Scratch()) + "service.log";
-    logger_ = std::make_unique<simpleLog>(logFile_);
-    logger_->Open();
-    InstallLogger(logger_.get());
-  }
-  void TearDown() override {
-    InstallLogger(nullptr);
-    ResetServiceBases();
-    ScratchTest::TearDown();
-  }
-  std::string LogText() {
-    std::string text;
-    platform::ReadWholeFile(AnsiToWide(logFile_), &text);
-    return text;
-  }
-  // A base URL on which nothing listens: a server that was started and stopped.
-  static std::string RefusingBase() {
-    HttpTestServer gone("127.0.0.3");
-    EXPECT_TRUE(gone.Start());
-    std::string base = gone.Url("");
-    gone.Stop();
-    return base;
-  }
-
-  HttpTestServer primary_{"127.0.0.1"};
-  HttpTestServer fallback_{"127.0.0.2"};
-  std::string logFile_;
-  std::unique_ptr<simpleLog> logger_;
-};
+class ServiceSessionTest : public ServiceServersTest {};
 
 TEST_F(ServiceSessionTest, ProductSeriesFetchesATokenAndPostsTheIdAsANumber) {
   primary_.Serve(kTokenPath, TokenAnswer("eyJhbGciOi.J9-x_y~z+/=="));
