@@ -18,6 +18,8 @@
 #include "service/service_servers_fixture.h"
 #include "service/support_reporter.h"
 #include "system/client_sign.h"
+#include "system/log.h"
+#include "system/simple_log.h"
 #include "system/text_convert.h"
 #include "system/version.h"
 
@@ -312,6 +314,22 @@ TEST_F(ReporterTest, AFileOutsideTheScopeOrMissingIsNotSent) {
     EXPECT_EQ(primary_.RequestCount(kLogUpload), c.sent ? 1 : 0) << WideToUtf8(c.path);
   }
   EXPECT_THAT(LogText(), HasSubstr("[ERROR] upload log, can not read file=["));
+}
+
+// The installer's own log is open for writing while it is sent.
+TEST_F(ReporterTest, TheMainLogIsSentWhileTheLoggerWritesIt) {
+  simpleLog mainLog(WideToAnsi(logFolder_ + L"twKIV.log"));
+  mainLog.Open();
+  InstallLogger(&mainLog);
+  Log(3, "[INFO] before the report.");
+  CLogReporter reporter;
+  reporter.SetUploadScope(scope_);
+  bool sent = reporter.SendLogs(std::wstring());
+  InstallLogger(logger_.get());
+  EXPECT_TRUE(sent);
+  auto uploads = RequestsTo(primary_.Requests(), kLogUpload);
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_THAT(OnlyPart(uploads[0]).bytes, HasSubstr("[INFO] before the report."));
 }
 
 TEST_F(ReporterTest, SupportTicketCarriesTheContactAsEmailOrMobile) {
