@@ -203,8 +203,12 @@ TEST_F(CacheFileTest, DigestCheck) {
     cache.SetServerMd5(c.expected);
     EXPECT_EQ(cache.CheckMd5(temp_, true), c.matches) << c.expected;
     ASSERT_EQ(sender.events.size(), c.eventsSent) << c.expected;
-    if (c.eventsSent > 0) EXPECT_EQ(sender.events[0].text, digest);
-    if (c.eventsSent > 1) EXPECT_EQ(sender.events[1].type, kEventMd5Match);
+    if (c.eventsSent > 0) {
+      EXPECT_EQ(sender.events[0].text, digest);
+    }
+    if (c.eventsSent > 1) {
+      EXPECT_EQ(sender.events[1].type, kEventMd5Match);
+    }
   }
   RecordingSender sender;
   CCacheFile cache(&sender);

@@ -6,6 +6,7 @@
 #include "engine/http_request.h"
 #include "engine/sha256.h"
 #include "platform/system_info.h"
+#include "system/base64.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 
@@ -21,15 +22,6 @@ struct Endpoints {
 Endpoints& TheEndpoints() {
   static Endpoints endpoints;
   return endpoints;
-}
-
-int Base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
 }
 
 std::wstring Trim(const std::wstring& text) {

@@ -71,7 +71,9 @@ class ReporterTest : public ServiceServersTest {
     primary_.Serve(kTokenPath, R"({"code":0,"data":{"access_token":")" + kToken + R"("}})");
     for (const std::string& path : {kLogUpload, kTicketUpload}) {
       primary_.Handle(path, [this](const HttpRequestRecord&) {
-        return HttpReply{200, R"({"code":0,"data":{"file_id":)" + std::to_string(++uploads_) + "}}"};
+        HttpReply reply;
+        reply.body = R"({"code":0,"data":{"file_id":)" + std::to_string(++uploads_) + "}}";
+        return reply;
       });
     }
     for (const std::string& path : {kWhiteList, kLogReport, kTickets}) primary_.Serve(path, kOk);

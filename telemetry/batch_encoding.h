@@ -9,8 +9,6 @@ namespace kiv_analytics {
 // gzip (zlib, level 9, window bits 31, memory level 8). False, with a
 // diagnostic line, when zlib fails.
 bool GzipCompress(std::string_view data, std::string* compressed);
-// Standard alphabet with "=" padding.
-std::string Base64Encode(std::string_view bytes);
 // Letters, digits, "-", ".", "_" and "~" stay; every other byte is "%XX".
 std::string UrlEncode(std::string_view text);
 // "data_list=" + the encoded batch + "&gzip=1"; false when compression fails.

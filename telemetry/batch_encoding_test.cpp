@@ -10,15 +10,7 @@
 namespace kiv_analytics {
 namespace {
 
-TEST(BatchEncoding, Base64AndUrlEncodingOfKnownTexts) {
-  const std::pair<std::string, std::string> base64[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF\xBF", "+/+/"},
-  };
-  for (const auto& [bytes, text] : base64) {
-    EXPECT_EQ(Base64Encode(bytes), text);
-    EXPECT_EQ(testing::Base64Decode(text), bytes);
-  }
+TEST(BatchEncoding, UrlEncodingKeepsOnlyUnreservedBytes) {
   EXPECT_EQ(UrlEncode("aZ09-._~+/= %\xC3\xBC"), "aZ09-._~%2B%2F%3D%20%25%C3%BC");
 }
 

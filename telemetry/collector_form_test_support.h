@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/base64.h"
+
 namespace kiv_analytics::testing {
 
 inline std::optional<std::string> UrlDecode(std::string_view text) {
@@ -30,34 +32,6 @@ inline std::optional<std::string> UrlDecode(std::string_view text) {
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 2;
-  }
-  return out;
-}
-
-inline std::optional<std::string> Base64Decode(std::string_view text) {
-  auto digit = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-    if (pad == 1 && text[i + 2] == '=') return std::nullopt;
-    uint32_t group = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int d = k >= 4 - pad ? 0 : digit(text[i + k]);
-      if (d < 0) return std::nullopt;
-      group = group << 6 | static_cast<uint32_t>(d);
-    }
-    out += static_cast<char>(group >> 16);
-    if (pad < 2) out += static_cast<char>(group >> 8 & 0xFF);
-    if (pad < 1) out += static_cast<char>(group & 0xFF);
   }
   return out;
 }
