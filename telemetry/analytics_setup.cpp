@@ -1,0 +1,30 @@
+#include "telemetry/analytics_setup.h"
+
+#include "system/client_sign.h"
+#include "system/text_convert.h"
+#include "system/version.h"
+#include "telemetry/analytics_deployment.h"
+
+std::vector<std::string> CollectorUrls(const std::string& project) {
+  namespace deployment = kiv_analytics::deployment;
+  std::vector<std::string> urls;
+  for (const char* host : {deployment::kCollectorPrimaryHost, deployment::kCollectorFallbackHost}) {
+    urls.push_back(std::string("https://") + host + deployment::kCollectorPort + deployment::kCollectorPath + project);
+  }
+  return urls;
+}
+
+std::string OwnVersionForAnalytics() {
+  const std::wstring version = GetSelfVersion();
+  return version.empty() ? "3.0.5" : WideToAnsi(version);
+}
+
+void InitAnalytics(CAnalyticsEvents& events, const std::vector<std::string>& collectorUrls, const std::string& tid,
+                   const AnalyticsRunFacts& facts) {
+  events.Setup(collectorUrls, WideToAnsi(GetClientSign(facts.brand)), tid);
+  if (!events.Initialised()) return;
+  events.AddSuperProperty("downloader_ver", OwnVersionForAnalytics());
+  events.AddSuperProperty("scene_code", WideToAnsi(facts.sceneCode));
+  events.SetProductProperties(WideToAnsi(facts.productId), WideToAnsi(facts.productVersion),
+                              WideToAnsi(facts.channel), WideToAnsi(facts.brand), WideToAnsi(facts.languageCode));
+}
