@@ -39,6 +39,17 @@ int DecimalInt(const std::string& text) {
   return static_cast<int>(value);
 }
 
+// Tries `lock` until it is taken or `limit` has passed. Polling with
+// try_lock, not a timed lock, keeps the wait visible to the thread checkers.
+bool TryLockFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 }  // namespace
 
 struct CAnalyticsEvents::PendingEvent {
@@ -53,13 +64,13 @@ struct CAnalyticsEvents::Shared {
 
   std::mutex setupLock;
 
-  std::timed_mutex queueLock;
+  std::mutex queueLock;
   std::deque<PendingEvent> pending;  // guarded by queueLock, oldest first
   bool workerStarted = false;        // guarded by queueLock
 
   // Held by the worker around every call into the client, so that the
   // client is never torn down under it.
-  std::timed_mutex clientUse;
+  std::mutex clientUse;
 
   // An auto-reset wake-up signal.
   std::mutex wakeLock;
@@ -83,13 +94,13 @@ struct CAnalyticsEvents::Shared {
     woken = false;
   }
   std::deque<PendingEvent> TakeAll() {
-    std::lock_guard<std::timed_mutex> lock(queueLock);
+    std::lock_guard<std::mutex> lock(queueLock);
     std::deque<PendingEvent> taken;
     taken.swap(pending);
     return taken;
   }
   bool PendingEmpty() {
-    std::lock_guard<std::timed_mutex> lock(queueLock);
+    std::lock_guard<std::mutex> lock(queueLock);
     return pending.empty();
   }
   void MarkEnded() {
@@ -117,13 +128,13 @@ CAnalyticsEvents::~CAnalyticsEvents() {
   shared_->stopRequested = true;
   shared_->retired = true;
   {
-    std::lock_guard<std::timed_mutex> lock(shared_->queueLock);
+    std::lock_guard<std::mutex> lock(shared_->queueLock);
     shared_->pending.clear();
   }
   shared_->Wake();
   if (!shared_->initialised) return;
-  std::unique_lock<std::timed_mutex> use(shared_->clientUse, std::defer_lock);
-  if (!use.try_lock_for(kExitClientWait)) {
+  std::unique_lock<std::mutex> use(shared_->clientUse, std::defer_lock);
+  if (!TryLockFor(use, kExitClientWait)) {
     Log(2, "[WARN] analytics, a send is still in flight at exit, queued records are not kept.");
     return;
   }
@@ -181,10 +192,10 @@ bool CAnalyticsEvents::Enqueue(PendingEvent event, bool tryOnly) {
         kiv_analytics::QuotedForDiagnostics(event.name).c_str());
     return false;
   }
-  std::unique_lock<std::timed_mutex> lock(shared_->queueLock, std::defer_lock);
+  std::unique_lock<std::mutex> lock(shared_->queueLock, std::defer_lock);
   if (!tryOnly) {
     lock.lock();
-  } else if (!lock.try_lock_for(kCrashLockWait)) {
+  } else if (!TryLockFor(lock, kCrashLockWait)) {
     Log(2, "[WARN] analytics, queue busy, event dropped: %s", event.name.c_str());
     return false;
   }
@@ -312,7 +323,7 @@ void CAnalyticsEvents::TrackRedeemFailed(const std::string& page, int error) {
 bool CAnalyticsEvents::RequestStop(std::chrono::milliseconds limit) {
   shared_->stopRequested = true;
   {
-    std::lock_guard<std::timed_mutex> lock(shared_->queueLock);
+    std::lock_guard<std::mutex> lock(shared_->queueLock);
     if (!shared_->workerStarted) return true;
   }
   shared_->Wake();
@@ -340,7 +351,7 @@ void CAnalyticsEvents::RunWorker(std::shared_ptr<Shared> shared) {
 }
 
 bool CAnalyticsEvents::HandOver(Shared& shared, const PendingEvent& event) {
-  std::lock_guard<std::timed_mutex> use(shared.clientUse);
+  std::lock_guard<std::mutex> use(shared.clientUse);
   if (shared.retired) return false;
   Log(3, "[INFO] analytics, event=[%s].", event.name.c_str());
   AnalyticsClient::RecordEvent(event.name, event.properties);
