@@ -15,7 +15,8 @@ std::vector<std::wstring> SplitNames(const std::wstring& text) {
   size_t start = 0;
   for (;;) {
     size_t comma = text.find(L',', start);
-    std::wstring name = TrimBlanks(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    std::wstring name =
+        TrimBlanks(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
     if (!name.empty()) names.push_back(name);
     if (comma == std::wstring::npos) return names;
     start = comma + 1;
@@ -35,7 +36,8 @@ LanguageChoice FilterLangList(LangTable* table, const std::wstring& languagesTex
 
   const std::vector<std::wstring> names = SplitNames(languagesText);
   // The replacement for a dropped language must be one the window offers.
-  auto known = std::find_if(names.begin(), names.end(), [&](const std::wstring& n) { return Contains(choice.items, n); });
+  auto known =
+      std::find_if(names.begin(), names.end(), [&](const std::wstring& n) { return Contains(choice.items, n); });
   if (known == names.end()) {
     if (!names.empty()) Log(2, "[WARN] FilterLanglist, no known language in [%s].", WideToAnsi(languagesText).c_str());
   } else {

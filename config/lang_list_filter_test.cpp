@@ -106,7 +106,8 @@ TEST_F(LangListFilterTest, ShippedProductListsOnlyInstallableLanguages) {
     start = comma + 1;
   }
   for (const std::wstring& name : listed) {
-    EXPECT_TRUE(std::find(all.begin(), all.end(), name) != all.end()) << WideToUtf8(name) << " is no installable language";
+    EXPECT_TRUE(std::find(all.begin(), all.end(), name) != all.end())
+        << WideToUtf8(name) << " is no installable language";
   }
   // The installer speaks simplified Chinese: a machine of that language keeps it.
   LangTable table;

@@ -15,6 +15,7 @@
 namespace {
 
 // The keys the window, the dialogs and the tray look up.
+// clang-format off
 const std::set<std::wstring> kKeys = {
     L"errmsg_md5", L"errmsg_disk", L"errmsg_connect", L"errmsg_downfailed", L"errmsg_install",
     L"errmsg_pathnoexist", L"tipmsg_installed", L"tipmsg_licenseaccept", L"tipmsg_close", L"tipmsg_close2",
@@ -35,6 +36,7 @@ const std::set<std::wstring> kKeys = {
     L"privacy_wnd_privacy", L"privacy_wnd_and", L"privacy_wnd_eula", L"privacy_wnd_agree_install",
     L"privacy_wnd_not_agree", L"main_privacy_tip",
 };
+// clang-format on
 
 // Texts whose placeholders and markup the callers format or the toolkit reads.
 const std::pair<const wchar_t*, const wchar_t*> kFormatTexts[] = {
@@ -128,21 +130,21 @@ TEST(ReadLangTexts, ReplacesTheMakersNameOnlyForAnotherBrand) {
 
 TEST(ReadLangTexts, LaterItemWinsAndOnlyItemsOfTheRootCount) {
   std::map<std::wstring, std::wstring> texts = {{L"old", L"gone"}};
-  ASSERT_TRUE(ReadLangTexts(
-      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- texts -->\n<Lang>\n"
-      "  <item name=\"dup\">first</item>\n"
-      "  <item name=\"cdata\"><![CDATA[<b>%s & co</b>]]></item>\n"
-      "  <item name=\"entities\">a &lt;&amp;&gt; &#x4E2D;</item>\n"
-      "  <item name=\"blank\"></item>\n"
-      "  <item name=\"Case\">upper</item><item name=\"case\">lower</item>\n"
-      "  <other name=\"skip\">no</other>\n"
-      "  <group><item name=\"nested\">no</item></group>\n"
-      "  <item name=\"dup\">second</item>\n"
-      "</Lang>\n",
-      L"Tarnwick", &texts));
+  ASSERT_TRUE(
+      ReadLangTexts("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- texts -->\n<Lang>\n"
+                    "  <item name=\"dup\">first</item>\n"
+                    "  <item name=\"cdata\"><![CDATA[<b>%s & co</b>]]></item>\n"
+                    "  <item name=\"entities\">a &lt;&amp;&gt; &#x4E2D;</item>\n"
+                    "  <item name=\"blank\"></item>\n"
+                    "  <item name=\"Case\">upper</item><item name=\"case\">lower</item>\n"
+                    "  <other name=\"skip\">no</other>\n"
+                    "  <group><item name=\"nested\">no</item></group>\n"
+                    "  <item name=\"dup\">second</item>\n"
+                    "</Lang>\n",
+                    L"Tarnwick", &texts));
   const std::map<std::wstring, std::wstring> expected = {
-      {L"dup", L"second"},          {L"cdata", L"<b>%s & co</b>"}, {L"entities", L"a <&> 中"},
-      {L"blank", L""},              {L"Case", L"upper"},           {L"case", L"lower"},
+      {L"dup", L"second"}, {L"cdata", L"<b>%s & co</b>"}, {L"entities", L"a <&> 中"},
+      {L"blank", L""},     {L"Case", L"upper"},           {L"case", L"lower"},
   };
   EXPECT_EQ(texts, expected);
 
@@ -152,9 +154,17 @@ TEST(ReadLangTexts, LaterItemWinsAndOnlyItemsOfTheRootCount) {
 
 TEST(ReadLangTexts, RefusesWhatIsNotALanguageTableAndKeepsTheTexts) {
   const std::string documents[] = {
-      "", "   ", "not xml", "<Lang>", "<Lang><item name=\"a\">x</Lang>", "<Lang><item name=a>x</item></Lang>",
-      "<Lang><item name=\"a\">&bogus;</item></Lang>", "<Lang/><Lang/>", "<Product><item name=\"a\">x</item></Product>",
-      "<lang/>", std::string("\xFF\xFE<\0L\0a\0n\0g\0/\0>\0", 16),  // UTF-16
+      "",
+      "   ",
+      "not xml",
+      "<Lang>",
+      "<Lang><item name=\"a\">x</Lang>",
+      "<Lang><item name=a>x</item></Lang>",
+      "<Lang><item name=\"a\">&bogus;</item></Lang>",
+      "<Lang/><Lang/>",
+      "<Product><item name=\"a\">x</item></Product>",
+      "<lang/>",
+      std::string("\xFF\xFE<\0L\0a\0n\0g\0/\0>\0", 16),  // UTF-16
   };
   for (const std::string& document : documents) {
     std::map<std::wstring, std::wstring> texts = {{L"kept", L"yes"}};
@@ -210,9 +220,9 @@ TEST_F(LangTableTest, LanguageListAndCodes) {
   EXPECT_EQ(codes.size(), list.size());
 
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-      {L"English", L"ENG"},   {L"Deutsch", L"DEU"}, {L"Pусский", L"RUS"}, {L"\u0420усский", L"ENG"},
-      {L"中文繁體", L"CHA"},  {L"中文简体", L"CHS"}, {L"తెలుగు", L"INDTE"}, {L"मराठी", L"INDMR"},
-      {L"ไทย", L"THA"},       {L"deutsch", L"ENG"}, {L"Deutsch ", L"ENG"}, {L"", L"ENG"},
+      {L"English", L"ENG"},  {L"Deutsch", L"DEU"},  {L"Pусский", L"RUS"},  {L"\u0420усский", L"ENG"},
+      {L"中文繁體", L"CHA"}, {L"中文简体", L"CHS"}, {L"తెలుగు", L"INDTE"},  {L"मराठी", L"INDMR"},
+      {L"ไทย", L"THA"},      {L"deutsch", L"ENG"},  {L"Deutsch ", L"ENG"}, {L"", L"ENG"},
   };
   for (const auto& [name, code] : cases) EXPECT_EQ(table.CodeOfLanguage(name), code) << WideToUtf8(name);
 }
@@ -223,11 +233,11 @@ TEST(LocaleTable, FirstEntryOfTheLcidGivesIndexAndLanguage) {
     int index;
     const wchar_t* language;
   } cases[] = {
-      {0x080C, 0, L"Français"},  {0x100C, 5, L"Français"}, {0x0C07, 6, L"Deutsch"},   {0x0411, 11, L"日本語"},
-      {0x2C0A, 14, L"Español"},  {0x0C0A, 31, L"Español"}, {0x200A, 33, L"Español"},  {0x0404, 36, L"中文繁體"},
-      {0x0804, 38, L"中文简体"}, {0x1004, 39, L"中文简体"}, {0x0419, 40, L"Pусский"},  {0x001D, 46, L"Svenska"},
-      {0x3801, 49, L"العربية"},  {0x2401, 64, L"العربية"},  {0x0039, 72, L"हिन्दी"},  {0x041E, 74, L"ไทย"},
-      {0x0409, -1, L""},         {0x0809, -1, L""},          {0x0000, -1, L""},          {0x20804, -1, L""},
+      {0x080C, 0, L"Français"},  {0x100C, 5, L"Français"},  {0x0C07, 6, L"Deutsch"},  {0x0411, 11, L"日本語"},
+      {0x2C0A, 14, L"Español"},  {0x0C0A, 31, L"Español"},  {0x200A, 33, L"Español"}, {0x0404, 36, L"中文繁體"},
+      {0x0804, 38, L"中文简体"}, {0x1004, 39, L"中文简体"}, {0x0419, 40, L"Pусский"}, {0x001D, 46, L"Svenska"},
+      {0x3801, 49, L"العربية"},  {0x2401, 64, L"العربية"},  {0x0039, 72, L"हिन्दी"},   {0x041E, 74, L"ไทย"},
+      {0x0409, -1, L""},         {0x0809, -1, L""},         {0x0000, -1, L""},        {0x20804, -1, L""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LocaleTableIndex(c.lcid), c.index) << std::hex << c.lcid;
@@ -258,8 +268,8 @@ TEST_P(InitLangCodeTest, PreselectsTheLanguageOfTheUsersLocale) {
   LangTable table;
   EXPECT_EQ(table.CurrentLanguage(), c.language);
   const std::string log = LogText();
-  EXPECT_NE(log.find("[INFO] InitLangCode SystemDefaultLCID: " +
-                     std::to_string(platform::GetSystemDefaultLocaleId()) + "\r\n"),
+  EXPECT_NE(log.find("[INFO] InitLangCode SystemDefaultLCID: " + std::to_string(platform::GetSystemDefaultLocaleId()) +
+                     "\r\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("[INFO] InitLangCode GetUserDefaultLCID: " + std::to_string(c.userLcid) + "\r\n"),

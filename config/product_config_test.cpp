@@ -86,8 +86,7 @@ TEST(ProductConfig, ClipboardKeywordOnlyWithAccess) {
 TEST(ProductConfig, RefusesBrokenDocumentsAndOtherRoots) {
   ProductConfig config;
   config.ProductName = L"untouched";
-  EXPECT_EQ(ReadProductConfig(L"<Product><ProductName>x</Product>", true, &config),
-            ProductXmlResult::kNotWellFormed);
+  EXPECT_EQ(ReadProductConfig(L"<Product><ProductName>x</Product>", true, &config), ProductXmlResult::kNotWellFormed);
   EXPECT_EQ(ReadProductConfig(L"", true, &config), ProductXmlResult::kNotWellFormed);
   EXPECT_EQ(ReadProductConfig(L"<Products><ProductName>x</ProductName></Products>", true, &config),
             ProductXmlResult::kNoProduct);

@@ -66,10 +66,10 @@ TEST(RunConfigFileTest, DocumentIsUtf8WithTheDeclarationAndTheElementsInOrder) {
 TEST(RunConfigFileTest, PresentChildrenReplaceTheirFieldsInAnyOrder) {
   RunConfig config = AllFields(L"old ");
   std::string error;
-  ASSERT_TRUE(ReadRunConfigDocument(
-      "<config><TmpPackagePath>t</TmpPackagePath><AgreeExtInstall/><Unknown>u</Unknown>"
-      "<Status>1</Status><Status>0</Status></config>",
-      &config, &error));
+  ASSERT_TRUE(
+      ReadRunConfigDocument("<config><TmpPackagePath>t</TmpPackagePath><AgreeExtInstall/><Unknown>u</Unknown>"
+                            "<Status>1</Status><Status>0</Status></config>",
+                            &config, &error));
   EXPECT_EQ(config.Status, L"1");  // the first element of a name counts
   EXPECT_EQ(config.AgreeExtInstall, L"");
   EXPECT_EQ(config.TmpPackagePath, L"t");
@@ -113,9 +113,19 @@ TEST(RunConfigFileTest, ATruncatedFileIsEitherWholeOrIgnored) {
 
 TEST(RunConfigFileTest, ResumeMeansStatusOfDecimalValueOne) {
   const std::pair<std::wstring, bool> cases[] = {
-      {L"1", true},     {L"1 ", true},  {L"01", true},  {L" 1", true},   {L"+1", true},
-      {L"0", false},    {L"2", false},  {L"yes", false}, {L"", false},   {L"-1", false},
-      {L"11", false},   {L"4294967297", false},          {L"99999999999999999999999", false},
+      {L"1", true},
+      {L"1 ", true},
+      {L"01", true},
+      {L" 1", true},
+      {L"+1", true},
+      {L"0", false},
+      {L"2", false},
+      {L"yes", false},
+      {L"", false},
+      {L"-1", false},
+      {L"11", false},
+      {L"4294967297", false},
+      {L"99999999999999999999999", false},
   };
   for (const auto& [status, resume] : cases) {
     EXPECT_EQ(IsResumeStatus(status), resume) << testing::PrintToString(status);

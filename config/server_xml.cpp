@@ -11,7 +11,7 @@ namespace {
 
 struct RuntimeField {
   const wchar_t* element;
-  std::wstring RuntimeConfig::* field;
+  std::wstring RuntimeConfig::*field;
 };
 
 // The runtime fields in the order they are read.
@@ -110,17 +110,17 @@ std::wstring KivVersionParam(const std::wstring& selfVersion) {
   return selfVersion.substr(0, third);
 }
 
-std::wstring ServerXmlUrl(const ProductConfig& product, const std::wstring& clientSign,
-                          const std::wstring& selfVersion, bool wow64) {
+std::wstring ServerXmlUrl(const ProductConfig& product, const std::wstring& clientSign, const std::wstring& selfVersion,
+                          bool wow64) {
   if (!product.AppID.empty() && !product.Channel.empty()) {
     const std::wstring& package = product.Downurl.Url_Down;
     size_t slash = package.rfind(L'/');
     std::wstring folder = slash == std::wstring::npos ? std::wstring() : package.substr(0, slash);
     return folder + L"/xml/" + product.AppID + L"_" + product.Channel + L".xml";
   }
-  return product.ServerHost + L"rest/v2/downloader/runtime/?client_sign=" + clientSign +
-         L"&product_id=" + product.ProductID + L"&kiv=" + KivVersionParam(selfVersion) +
-         L"&scene_code=" + product.SceneCode + L"&platform=" + (wow64 ? L"win_x64" : L"win_x86");
+  return product.ServerHost + L"rest/v2/downloader/runtime/?client_sign=" + clientSign + L"&product_id=" +
+         product.ProductID + L"&kiv=" + KivVersionParam(selfVersion) + L"&scene_code=" + product.SceneCode +
+         L"&platform=" + (wow64 ? L"win_x64" : L"win_x86");
 }
 
 std::wstring JoinDigests(const std::vector<std::wstring>& digests) {

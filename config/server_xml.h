@@ -37,8 +37,8 @@ ServerXmlAnswer ReadServerXml(const std::string& answer, RuntimeConfig* config);
 // the 32-bit package (Downurl/Url_Down up to its last "/", then
 // "/xml/<AppID>_<Channel>.xml"); otherwise the platform service's runtime
 // query. Values are inserted as they are.
-std::wstring ServerXmlUrl(const ProductConfig& product, const std::wstring& clientSign,
-                          const std::wstring& selfVersion, bool wow64);
+std::wstring ServerXmlUrl(const ProductConfig& product, const std::wstring& clientSign, const std::wstring& selfVersion,
+                          bool wow64);
 
 // The installer's version as the runtime query sends it: major.minor.build of
 // `selfVersion` ("a.b.c.d"), or "3.0.5" when the executable has none (empty).

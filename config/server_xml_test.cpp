@@ -44,7 +44,8 @@ bool Stamped(const std::wstring& banner, const std::string& before, char separat
 
 TEST(ServerXml, AFullAnswerFillsEveryFieldAndListsItsBindItems) {
   std::string runtime;
-  for (const auto& [element, field] : kElements) runtime += std::string("<") + element + ">v-" + element + "</" + element + ">";
+  for (const auto& [element, field] : kElements)
+    runtime += std::string("<") + element + ">v-" + element + "</" + element + ">";
   runtime += "<banner_url><![CDATA[http://b.test/page?x=1&y=2]]></banner_url>";
   const std::string doc =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><twrp><downloader><runtime>" + runtime +
@@ -80,7 +81,8 @@ TEST(ServerXml, EachAnswerChangesOnlyWhatItCarries) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "<a>";
   // Valid documents of exactly the size limit and one byte more.
-  const std::string head = "<twrp><downloader><runtime><name>N</name><pad>", tail = "</pad></runtime></downloader></twrp>";
+  const std::string head = "<twrp><downloader><runtime><name>N</name><pad>",
+                    tail = "</pad></runtime></downloader></twrp>";
   const std::string atLimit = head + std::string(kMaxServerXmlBytes - head.size() - tail.size(), 'x') + tail;
   struct Case {
     const char* what;
@@ -89,26 +91,48 @@ TEST(ServerXml, EachAnswerChangesOnlyWhatItCarries) {
     size_t items;
     std::wstring name, version;
   } cases[] = {
-      {"runtime then bind", "<twrp><downloader><runtime><name>N</name></runtime><bind><item><ProductID>1</ProductID></item></bind></downloader></twrp>", true, true, 1, L"N", L"old"},
-      {"no runtime", "<twrp><downloader><x/><bind><item/><item/></bind></downloader></twrp>", true, false, 2, L"old", L"old"},
-      {"bind before runtime", "<twrp><downloader><bind><item/></bind><runtime><name>N</name></runtime></downloader></twrp>", true, true, 0, L"N", L"old"},
-      {"bind on both sides: the later one", "<twrp><downloader><bind><item/></bind><runtime/><bind><item/><item/></bind></downloader></twrp>", true, true, 2, L"old", L"old"},
-      {"empty elements empty", "<twrp><downloader><runtime><name></name><version/></runtime></downloader></twrp>", true, true, 0, L"", L""},
-      {"first of two runtimes", "<twrp><downloader><runtime><name>1</name></runtime><runtime><name>2</name></runtime></downloader></twrp>", true, true, 0, L"1", L"old"},
-      {"CDATA and entities", "<twrp><downloader><runtime><name><![CDATA[a<b&c]]></name><version>1 &amp; 2</version></runtime></downloader></twrp>", true, true, 0, L"a<b&c", L"1 & 2"},
-      {"invalid UTF-8 in a value", "<twrp><downloader><runtime><name>A\xff\xfe" "B\xc3</name></runtime></downloader></twrp>", true, true, 0, L"A??B?", L"old"},
-      {"invalid UTF-8 in a name", "<twrp><downloader><runtime><na\xffme>N</na\xffme></runtime></downloader></twrp>", false, false, 0, L"old", L"old"},
+      {"runtime then bind",
+       "<twrp><downloader><runtime><name>N</name></runtime><bind><item><ProductID>1</ProductID></item></bind></"
+       "downloader></twrp>",
+       true, true, 1, L"N", L"old"},
+      {"no runtime", "<twrp><downloader><x/><bind><item/><item/></bind></downloader></twrp>", true, false, 2, L"old",
+       L"old"},
+      {"bind before runtime",
+       "<twrp><downloader><bind><item/></bind><runtime><name>N</name></runtime></downloader></twrp>", true, true, 0,
+       L"N", L"old"},
+      {"bind on both sides: the later one",
+       "<twrp><downloader><bind><item/></bind><runtime/><bind><item/><item/></bind></downloader></twrp>", true, true, 2,
+       L"old", L"old"},
+      {"empty elements empty", "<twrp><downloader><runtime><name></name><version/></runtime></downloader></twrp>", true,
+       true, 0, L"", L""},
+      {"first of two runtimes",
+       "<twrp><downloader><runtime><name>1</name></runtime><runtime><name>2</name></runtime></downloader></twrp>", true,
+       true, 0, L"1", L"old"},
+      {"CDATA and entities",
+       "<twrp><downloader><runtime><name><![CDATA[a<b&c]]></name><version>1 &amp; "
+       "2</version></runtime></downloader></twrp>",
+       true, true, 0, L"a<b&c", L"1 & 2"},
+      {"invalid UTF-8 in a value",
+       "<twrp><downloader><runtime><name>A\xff\xfe"
+       "B\xc3</name></runtime></downloader></twrp>",
+       true, true, 0, L"A??B?", L"old"},
+      {"invalid UTF-8 in a name", "<twrp><downloader><runtime><na\xffme>N</na\xffme></runtime></downloader></twrp>",
+       false, false, 0, L"old", L"old"},
       {"twrp without downloader", "<twrp><runtime><name>N</name></runtime></twrp>", false, false, 0, L"old", L"old"},
-      {"other root", "<Product><downloader><runtime><name>N</name></runtime></downloader></Product>", false, false, 0, L"old", L"old"},
+      {"other root", "<Product><downloader><runtime><name>N</name></runtime></downloader></Product>", false, false, 0,
+       L"old", L"old"},
       {"broken", "<twrp><downloader><runtime><name>N</name>", false, false, 0, L"old", L"old"},
       {"empty text", "", false, false, 0, L"old", L"old"},
-      {"HTML error page", "<html><head><title>500</title></head><body><h1>Internal Server Error</h1></body></html>", false, false, 0, L"old", L"old"},
+      {"HTML error page", "<html><head><title>500</title></head><body><h1>Internal Server Error</h1></body></html>",
+       false, false, 0, L"old", L"old"},
       {"JSON", "{\"code\":0}", false, false, 0, L"old", L"old"},
       {"NUL byte ends the text", "<twrp><downloader/></twrp>\0<x/>"s, true, false, 0, L"old", L"old"},
       {"NUL byte inside", "<twrp><downloader>\0</downloader></twrp>"s, false, false, 0, L"old", L"old"},
       {"as long as allowed", atLimit, true, true, 0, L"N", L"old"},
       {"one byte too long", head + "x" + atLimit.substr(head.size()), false, false, 0, L"old", L"old"},
-      {"nested beyond the limit", "<twrp><downloader><runtime><name>N</name>" + nested + "</runtime></downloader></twrp>", false, false, 0, L"old", L"old"},
+      {"nested beyond the limit",
+       "<twrp><downloader><runtime><name>N</name>" + nested + "</runtime></downloader></twrp>", false, false, 0, L"old",
+       L"old"},
   };
   for (const Case& c : cases) {
     RuntimeConfig config;

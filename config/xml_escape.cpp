@@ -12,9 +12,7 @@ bool OnlyBlanks(const std::wstring& text) {
   return true;
 }
 
-void AppendReference(wchar_t c, std::wstring* out) {
-  *out += L"&#" + std::to_wstring(static_cast<unsigned>(c)) + L";";
-}
+void AppendReference(wchar_t c, std::wstring* out) { *out += L"&#" + std::to_wstring(static_cast<unsigned>(c)) + L";"; }
 
 }  // namespace
 
@@ -24,12 +22,23 @@ std::wstring EscapeText(const std::wstring& text) {
   out.reserve(text.size());
   for (wchar_t c : text) {
     switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'"': out += L"&quot;"; break;
-      case L'\'': out += L"&apos;"; break;
-      case L'\0': break;
+      case L'&':
+        out += L"&amp;";
+        break;
+      case L'<':
+        out += L"&lt;";
+        break;
+      case L'>':
+        out += L"&gt;";
+        break;
+      case L'"':
+        out += L"&quot;";
+        break;
+      case L'\'':
+        out += L"&apos;";
+        break;
+      case L'\0':
+        break;
       default:
         if (c < 0x20 || (blanksOnly && c == L' ')) {
           AppendReference(c, &out);

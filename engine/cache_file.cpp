@@ -16,8 +16,8 @@ namespace {
 
 using platform::FileDisposition;
 
-constexpr uint32_t kLargestWrite = 1u << 30;          // one WriteAt call moves at most this
-constexpr int64_t kLargestRecord = 16 * 65536 + 8;     // far more pairs than a download ever has
+constexpr uint32_t kLargestWrite = 1u << 30;        // one WriteAt call moves at most this
+constexpr int64_t kLargestRecord = 16 * 65536 + 8;  // far more pairs than a download ever has
 constexpr int kRemoveRecordTries = 5;
 
 std::string Ansi(const std::wstring& path) { return WideToAnsi(path); }
@@ -30,8 +30,7 @@ std::string Upper(std::string text) {
 }  // namespace
 
 CCacheFile::CCacheFile(IEventSender* events)
-    : events_(events),
-      records_(std::make_unique<CResumeRecordWriter>([this](const std::string& bytes) {
+    : events_(events), records_(std::make_unique<CResumeRecordWriter>([this](const std::string& bytes) {
         return WriteRecordBytes(bytes);
       })) {}
 

@@ -186,7 +186,7 @@ TEST_F(CacheFileTest, DigestCheck) {
   struct Case {
     std::string expected;
     bool matches;
-    size_t eventsSent;   // 11 and, on a match, 12
+    size_t eventsSent;  // 11 and, on a match, 12
   };
   const Case cases[] = {
       {digest, true, 2},
@@ -263,8 +263,8 @@ TEST_F(CacheFileTest, DigestIsThatOfTheFileWhenTheStreamCanNotVouch) {
 TEST_F(CacheFileTest, ResumedFileDigestsTheBytesAlreadyThere) {
   const int64_t total = 300000;
   const std::string data = Bytes(size_t(total), 3);
-  WriteFixture(temp_, data.substr(0, 100000) + std::string(100000, '\0') +
-                                                  data.substr(200000) + EncodeResumeRecord({{100000, 199999}}));
+  WriteFixture(temp_, data.substr(0, 100000) + std::string(100000, '\0') + data.substr(200000) +
+                          EncodeResumeRecord({{100000, 199999}}));
   CCacheFile cache(&sender_);
   std::map<int64_t, int64_t> pairs;
   ASSERT_TRUE(cache.ReadCacheInfo(temp_, total, &pairs));

@@ -16,7 +16,7 @@ TEST(ContentLength, ValueTextIsTakenFromTheLastHeaderUpToItsLineEnd) {
       {"HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\n", true, " 5"},  // names compare in any case
       {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH: 6\r\nContent-length: 7\r\n\r\n", true, " 7"},
       {"HTTP/1.1 200 OK\r\nX-Content-Length: 8\r\n\r\n", false, ""},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 5", false, ""},         // no line end
+      {"HTTP/1.1 200 OK\r\nContent-Length: 5", false, ""},  // no line end
       {"HTTP/1.1 200 OK\r\nContent-Length: 5\n\r\n", true, " 5\n"},
       {"", false, ""},
   };

@@ -23,9 +23,7 @@
 namespace ns_VYN::testing {
 
 // The last integer of an event line ("OnFailed 7 13" gives 13).
-inline int64_t LastNumberOf(const std::string& line) {
-  return std::stoll(line.substr(line.rfind(' ') + 1));
-}
+inline int64_t LastNumberOf(const std::string& line) { return std::stoll(line.substr(line.rfind(' ') + 1)); }
 
 // Polls `done` until it holds; false when `limit` passed first.
 template <class Condition>
@@ -129,8 +127,7 @@ class DownloadTest : public platform::testing::MachineTest {
   // Queues a download of `url` into the test's scratch folder.
   void Add(const std::string& url, const std::string& md5 = "") {
     const std::wstring folder = Scratch().substr(0, Scratch().size() - 1);  // without the last "\\"
-    manager_->AddTask(Utf8ToWide(url).c_str(), folder.c_str(), L"", kTaskId, L"1.0.0.1",
-                      Utf8ToWide(md5).c_str(), 0);
+    manager_->AddTask(Utf8ToWide(url).c_str(), folder.c_str(), L"", kTaskId, L"1.0.0.1", Utf8ToWide(md5).c_str(), 0);
   }
   // Adds and waits for the final status (-1 when it did not come in time).
   int Download(const std::string& url, const std::string& md5 = "",

@@ -150,8 +150,7 @@ void DispatchPostedEvent(intptr_t lparam, IDownloaderManagerCallBack* callback) 
 }
 
 DownloaderManager::DownloaderManager()
-    : operator_(std::make_unique<CTaskOperator>()),
-      taskManager_(std::make_unique<CMultiTaskManager>()) {
+    : operator_(std::make_unique<CTaskOperator>()), taskManager_(std::make_unique<CMultiTaskManager>()) {
   taskManager_->SetObserver(this);
   operator_->Attach(taskManager_.get());
 }
@@ -174,9 +173,8 @@ bool DownloaderManager::StopTask(int taskId) { return Queue(kCommandStop, taskId
 bool DownloaderManager::ResumeTask(int taskId) { return Queue(kCommandResume, taskId); }
 bool DownloaderManager::RemoveTask(int taskId) { return Queue(kCommandRemove, taskId); }
 
-int DownloaderManager::AddTask(const wchar_t* url, const wchar_t* saveFolder,
-                               const wchar_t* reserved, int taskId, const wchar_t* exeVersion,
-                               const wchar_t* md5, int flags) {
+int DownloaderManager::AddTask(const wchar_t* url, const wchar_t* saveFolder, const wchar_t* reserved, int taskId,
+                               const wchar_t* exeVersion, const wchar_t* md5, int flags) {
   if (!operator_ || url == nullptr) {
     Log(1, "[ERROR] add task failed, operator=[%d], url=[%d], pid=[%d].", operator_ ? 1 : 0,
         static_cast<int>(reinterpret_cast<intptr_t>(url)), taskId);
@@ -261,8 +259,6 @@ void DownloaderManager::Notify(EventRecord* record, uintptr_t wparam) {
   FreeRecord(record);
 }
 
-std::unique_ptr<IDownloaderManager> CreateDownloaderManager() {
-  return std::make_unique<DownloaderManager>();
-}
+std::unique_ptr<IDownloaderManager> CreateDownloaderManager() { return std::make_unique<DownloaderManager>(); }
 
 }  // namespace ns_VYN

@@ -34,8 +34,8 @@ class IDownloaderManager {
   virtual bool ResumeTask(int taskId) = 0;
   // The task id once queued; -1 without a url. Reserved and flags are kept
   // for callers that pass them and are not used.
-  virtual int AddTask(const wchar_t* url, const wchar_t* saveFolder, const wchar_t* reserved,
-                      int taskId, const wchar_t* exeVersion, const wchar_t* md5, int flags) = 0;
+  virtual int AddTask(const wchar_t* url, const wchar_t* saveFolder, const wchar_t* reserved, int taskId,
+                      const wchar_t* exeVersion, const wchar_t* md5, int flags) = 0;
   virtual bool RemoveTask(int taskId) = 0;
   virtual bool GetTaskInfo(int taskId, TaskInfo* info) = 0;
   virtual bool RemoveTaskIfExists(int taskId) = 0;

@@ -49,15 +49,12 @@ TEST(DownloaderManagerTest, DispatchesEachRecordToItsSlot) {
       {Record(kEventRangeHost, reinterpret_cast<intptr_t>(address)), "OnRangeHost 7 127.0.0.3"},
       {Record(kEventAttemptStart, reinterpret_cast<intptr_t>(&attempt)), "OnRetry 7 4"},
       {Record(kEventAttemptEnd, 0, 4, 11), "OnAttemptEnd 7 4 11"},
-      {Record(kEventFileMd5, reinterpret_cast<intptr_t>(digest)),
-       "OnFileMd5 7 0123456789ABCDEF0123456789ABCDEF"},
+      {Record(kEventFileMd5, reinterpret_cast<intptr_t>(digest)), "OnFileMd5 7 0123456789ABCDEF0123456789ABCDEF"},
       {Record(kEventMd5Match), "OnMd5Match 7"},
       {Record(kEventFileOpFailed, 0, 3, 112), "OnFileOpFailed 7 3 112"},
       {Record(kEventGetInfoFailed, reinterpret_cast<intptr_t>(&reason)), "OnGetInfoFailed 7 2"},
-      {Record(kEventDnsCacheCleared, reinterpret_cast<intptr_t>(&status)),
-       "OnDnsCacheCleared 7 13"},
-      {Record(kEventDnsQueried, reinterpret_cast<intptr_t>(dns)),
-       "OnDnsQueried 7 cdn.test 127.0.0.2,127.0.0.3"},
+      {Record(kEventDnsCacheCleared, reinterpret_cast<intptr_t>(&status)), "OnDnsCacheCleared 7 13"},
+      {Record(kEventDnsQueried, reinterpret_cast<intptr_t>(dns)), "OnDnsQueried 7 cdn.test 127.0.0.2,127.0.0.3"},
       {Record(kEventDnsQueried, reinterpret_cast<intptr_t>("no colon")), nullptr},
       {Record(kEventPrepare), "OnPrepare 7"},
       {Record(kEventPlan, 0, 24, 5242880), "OnPlan 7 24 5242880"},
@@ -122,8 +119,7 @@ TEST_F(WindowModeTest, PostedRecordsCarryTheirOwnCopies) {
     EXPECT_EQ(message.message, kMessage);
     DispatchPostedEvent(message.lParam, &recorder.callback);
   }
-  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"OnFileName 7 setup.exe",
-                                                      "OnDnsQueried 7 cdn.test 127.0.0.2",
+  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"OnFileName 7 setup.exe", "OnDnsQueried 7 cdn.test 127.0.0.2",
                                                       "OnProgress 7 4 9 2", "OnFailed 7 11"}));
 }
 

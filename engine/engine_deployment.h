@@ -15,9 +15,9 @@ inline constexpr const wchar_t* kHttpDnsFallback = L"http://127.0.0.1:18080/http
 // HTTP DNS account: Base64 texts into which a run of filler characters ('~',
 // outside the Base64 alphabet) has been inserted, so that the values do not
 // stand in the binary as they are sent. RestoreAccountValue undoes it.
-inline constexpr const char* kHttpDnsAccountId = "MTAw~MDQy";                                          // 9
+inline constexpr const char* kHttpDnsAccountId = "MTAw~MDQy";                                           // 9
 inline constexpr const char* kHttpDnsAccessKeyId = "a2l2LWRlbW8tYWNjZXNzLWtleS0wMDAx~~~~LWxvY2FsLTAx";  // 48
-inline constexpr const char* kHttpDnsSecret = "a2l2LWRl~~~~~bW8tc2lnbmluZy1zZWNyZXQh";                   // 37
+inline constexpr const char* kHttpDnsSecret = "a2l2LWRl~~~~~bW8tc2lnbmluZy1zZWNyZXQh";                  // 37
 
 // Certificate authorities that service requests (CurlRequest,
 // CurlFormDataRequest) and size probes verify against: a PEM bundle path, or

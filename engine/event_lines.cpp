@@ -25,12 +25,8 @@ void EventLines::Emit(const char* slot, int taskId, const std::string& values) {
   sink_(line);
 }
 
-void EventLines::OnFileName(int taskId, const wchar_t* fileName) {
-  Emit("OnFileName", taskId, WideToUtf8(fileName));
-}
-void EventLines::OnFileSize(int taskId, int64_t total) {
-  Emit("OnFileSize", taskId, Join({total}));
-}
+void EventLines::OnFileName(int taskId, const wchar_t* fileName) { Emit("OnFileName", taskId, WideToUtf8(fileName)); }
+void EventLines::OnFileSize(int taskId, int64_t total) { Emit("OnFileSize", taskId, Join({total})); }
 void EventLines::OnProgress(int taskId, int64_t downloaded, int64_t total, int speed) {
   Emit("OnProgress", taskId, Join({downloaded, total, speed}));
 }
@@ -40,26 +36,18 @@ void EventLines::OnRangeEvent(int taskId, int sender, int kind, int64_t value) {
   Emit("OnRangeEvent", taskId, Join({sender, kind, value}));
 }
 void EventLines::OnStart(int taskId) { Emit("OnStart", taskId, ""); }
-void EventLines::OnRangeHost(int taskId, const std::string& address) {
-  Emit("OnRangeHost", taskId, address);
-}
+void EventLines::OnRangeHost(int taskId, const std::string& address) { Emit("OnRangeHost", taskId, address); }
 void EventLines::OnRetry(int taskId, int attempt) { Emit("OnRetry", taskId, Join({attempt})); }
 void EventLines::OnAttemptEnd(int taskId, int attempt, int status) {
   Emit("OnAttemptEnd", taskId, Join({attempt, status}));
 }
-void EventLines::OnFileMd5(int taskId, const std::string& digest) {
-  Emit("OnFileMd5", taskId, digest);
-}
+void EventLines::OnFileMd5(int taskId, const std::string& digest) { Emit("OnFileMd5", taskId, digest); }
 void EventLines::OnMd5Match(int taskId) { Emit("OnMd5Match", taskId, ""); }
 void EventLines::OnFileOpFailed(int taskId, int what, int error) {
   Emit("OnFileOpFailed", taskId, Join({what, error}));
 }
-void EventLines::OnGetInfoFailed(int taskId, int reason) {
-  Emit("OnGetInfoFailed", taskId, Join({reason}));
-}
-void EventLines::OnDnsCacheCleared(int taskId, int status) {
-  Emit("OnDnsCacheCleared", taskId, Join({status}));
-}
+void EventLines::OnGetInfoFailed(int taskId, int reason) { Emit("OnGetInfoFailed", taskId, Join({reason})); }
+void EventLines::OnDnsCacheCleared(int taskId, int status) { Emit("OnDnsCacheCleared", taskId, Join({status})); }
 void EventLines::OnDnsQueried(int taskId, const std::string& host, const std::string& addresses) {
   Emit("OnDnsQueried", taskId, host + " " + addresses);
 }

@@ -7,25 +7,25 @@ namespace ns_VYN {
 
 // Event types; what `data`, `value1` and `value2` carry is noted per type.
 enum EventType : int {
-  kEventFileName = 0,         // data: const wchar_t* file name
-  kEventFileSize = 1,         // data: low 32 bits of the size
-  kEventFinished = 2,         // data: const int* status
-  kEventProgress = 3,         // data: ProgressBlock* (owned by the record)
-  kEventRangeLength = 4,      // data: low 32 bits of a new range's remaining bytes
-  kEventRangeKind1 = 5,       // never sent
-  kEventRangeKind2 = 6,       // never sent
+  kEventFileName = 0,     // data: const wchar_t* file name
+  kEventFileSize = 1,     // data: low 32 bits of the size
+  kEventFinished = 2,     // data: const int* status
+  kEventProgress = 3,     // data: ProgressBlock* (owned by the record)
+  kEventRangeLength = 4,  // data: low 32 bits of a new range's remaining bytes
+  kEventRangeKind1 = 5,   // never sent
+  kEventRangeKind2 = 6,   // never sent
   kEventStart = 7,
-  kEventRangeHost = 8,        // data: const char* address text (may be null)
-  kEventAttemptStart = 9,     // data: const int* attempt
-  kEventAttemptEnd = 10,      // value1 attempt, value2 status
-  kEventFileMd5 = 11,         // data: const char* digest text
+  kEventRangeHost = 8,     // data: const char* address text (may be null)
+  kEventAttemptStart = 9,  // data: const int* attempt
+  kEventAttemptEnd = 10,   // value1 attempt, value2 status
+  kEventFileMd5 = 11,      // data: const char* digest text
   kEventMd5Match = 12,
-  kEventFileOpFailed = 13,    // value1 what, value2 error
-  kEventGetInfoFailed = 14,   // data: const int* reason
-  kEventDnsCacheCleared = 15, // data: const int* status
-  kEventDnsQueried = 16,      // data: const char* "host:address,address"
+  kEventFileOpFailed = 13,     // value1 what, value2 error
+  kEventGetInfoFailed = 14,    // data: const int* reason
+  kEventDnsCacheCleared = 15,  // data: const int* status
+  kEventDnsQueried = 16,       // data: const char* "host:address,address"
   kEventPrepare = 17,
-  kEventPlan = 18,            // value1 threads, value2 buffer size
+  kEventPlan = 18,  // value1 threads, value2 buffer size
 };
 
 // Carried by a progress event; freed together with its record.

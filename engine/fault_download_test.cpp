@@ -64,8 +64,7 @@ TEST_F(FaultDownloadTest, FailuresThatRequestsAgainRepair) {
     const char* name;
     HttpFault fault;
     int faulty;
-  } cases[] = {{"truncated", truncated, 10}, {"reset", reset, 10},
-               {"stalled", stalled, 3}, {"503", unavailable, 10}};
+  } cases[] = {{"truncated", truncated, 10}, {"reset", reset, 10}, {"stalled", stalled, 3}, {"503", unavailable, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ServeWithFaultyGets(data, c.faulty, c.fault);
@@ -103,8 +102,7 @@ TEST_F(FaultDownloadTest, ServerWithoutRangesGetsOneWholeFileTransfer) {
     events_.Clear();
     ASSERT_EQ(Download(Url("pkg.bin"), Md5HexUpper(data)), 0);
     EXPECT_TRUE(SavedFile("pkg.bin") == data);
-    EXPECT_EQ(events_.LinesOf("OnAttemptEnd"),
-              (std::vector<std::string>{"OnAttemptEnd 7 0 3", "OnAttemptEnd 7 1 0"}));
+    EXPECT_EQ(events_.LinesOf("OnAttemptEnd"), (std::vector<std::string>{"OnAttemptEnd 7 0 3", "OnAttemptEnd 7 1 0"}));
     int openEnded = 0;
     for (const HttpRequestRecord& request : server_.Requests()) {
       if (request.method == "GET" && request.rangeFirst == 0 && request.rangeLast == -1) ++openEnded;
@@ -178,8 +176,8 @@ TEST_F(FaultDownloadTest, AddWithAnIdAlreadyPresentReplacesTheTask) {
       finals.push_back(line);
     }
   }
-  EXPECT_EQ(finals, (std::vector<std::string>{"OnAttemptEnd 7 0 13", "OnFailed 7 13", "OnAttemptEnd 7 0 0",
-                                              "OnSuccess 7"}));
+  EXPECT_EQ(finals,
+            (std::vector<std::string>{"OnAttemptEnd 7 0 13", "OnFailed 7 13", "OnAttemptEnd 7 0 0", "OnSuccess 7"}));
   EXPECT_EQ(manager_->GetTaskCount(), 1);
 }
 
@@ -252,13 +250,15 @@ TEST_F(FaultDownloadTest, SixthAttemptResolvesTheHostAgainAndKeepsTheAgreedSize)
       if (line.rfind(slot, 0) == 0) steps.push_back(line);
     }
   }
-  std::vector<std::string> expected = {"OnDnsQueried 7 127.0.0.2 127.0.0.2", "OnFileSize 7 " + std::to_string(data.size())};
+  std::vector<std::string> expected = {"OnDnsQueried 7 127.0.0.2 127.0.0.2",
+                                       "OnFileSize 7 " + std::to_string(data.size())};
   for (int attempt = 0; attempt < 5; ++attempt) {
     expected.push_back("OnRetry 7 " + std::to_string(attempt));
     expected.push_back("OnAttemptEnd 7 " + std::to_string(attempt) + " 11");
   }
   // The event carries the status of the attempt that failed last.
-  for (const char* line : {"OnDnsCacheCleared 7 11", "OnDnsQueried 7 127.0.0.2 127.0.0.2", "OnRetry 7 5", "OnAttemptEnd 7 5 0"}) {
+  for (const char* line :
+       {"OnDnsCacheCleared 7 11", "OnDnsQueried 7 127.0.0.2 127.0.0.2", "OnRetry 7 5", "OnAttemptEnd 7 5 0"}) {
     expected.push_back(line);
   }
   EXPECT_EQ(steps, expected);

@@ -18,9 +18,7 @@ using platform::FileDisposition;
 std::string Ansi(const std::wstring& path) { return WideToAnsi(path); }
 
 // Handle value for the log lines: -1 (INVALID_HANDLE_VALUE) when there is none.
-int HandleValue(const platform::File* file) {
-  return file ? int(reinterpret_cast<uintptr_t>(file) & 0x7FFFFFFF) : -1;
-}
+int HandleValue(const platform::File* file) { return file ? int(reinterpret_cast<uintptr_t>(file) & 0x7FFFFFFF) : -1; }
 
 void CreateFolderChain(const std::wstring& path) {
   size_t lastSlash = path.find_last_of(L'\\');

@@ -114,7 +114,8 @@ TEST_F(HostResolverTest, MajorityVoteDropsTheAddressWithAnotherSize) {
   EXPECT_TRUE(IpsOf(resolver, host).empty());
   EXPECT_EQ(resolver.GetHostSize(url), 300000);
   bool flushed = false;
-  for (const auto& line : platform::sim::ReadJournal()) flushed = flushed || line.find("dns_flush") != std::string::npos;
+  for (const auto& line : platform::sim::ReadJournal())
+    flushed = flushed || line.find("dns_flush") != std::string::npos;
   EXPECT_TRUE(flushed);
   ASSERT_TRUE(resolver.InitHost(url));
   probesEach(2);
@@ -155,8 +156,11 @@ TEST_F(HostResolverTest, VoteAndOrderOfAddresses) {
   } cases[] = {
       {"two against one", {"127.0.0.2", "127.0.0.3", "127.0.0.4"}, {100, 100, 90}, {"127.0.0.2", "127.0.0.3"}, 100},
       {"a tie keeps the smaller size", {"127.0.0.2", "127.0.0.3"}, {100, 90}, {"127.0.0.3"}, 90},
-      {"a silent address goes", {"127.0.0.2", "127.0.0.3", "127.0.0.4"}, {100, kNoLength, 100},
-       {"127.0.0.2", "127.0.0.4"}, 100},
+      {"a silent address goes",
+       {"127.0.0.2", "127.0.0.3", "127.0.0.4"},
+       {100, kNoLength, 100},
+       {"127.0.0.2", "127.0.0.4"},
+       100},
       {"nobody says: all stay", {"127.0.0.2", "127.0.0.3"}, {kNoLength, kNoLength}, {"127.0.0.2", "127.0.0.3"}, 0},
       // Sets are ordered by the last octet first.
       {"no server at all", {"127.0.0.3", "127.0.1.2", "127.0.0.2"}, {}, {"127.0.0.2", "127.0.1.2", "127.0.0.3"}, 0},
@@ -260,8 +264,13 @@ TEST_F(HttpDnsResolutionTest, PrimaryFallbackAndGarbage) {
       // A non-empty answer is final, whatever it holds; what is not a dotted
       // address is skipped.
       {"garbage", Mode::kGarbage, "<html>busy</html>", Mode::kAnswer, false, {}, 0},
-      {"garbage around an address", Mode::kGarbage, "[ \"127.0.0.2\" , \"bogus\",\"1.2.3\",\"\", \"127.0.0.256\"]",
-       Mode::kAnswer, true, {"127.0.0.2"}, 0},
+      {"garbage around an address",
+       Mode::kGarbage,
+       "[ \"127.0.0.2\" , \"bogus\",\"1.2.3\",\"\", \"127.0.0.256\"]",
+       Mode::kAnswer,
+       true,
+       {"127.0.0.2"},
+       0},
   };
   for (const auto& c : cases) {
     primary_.SetAnswer("dns.test", {"127.0.0.2"});

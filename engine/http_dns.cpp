@@ -57,12 +57,11 @@ std::string RestoreAccountValue(const std::string& stored) {
   return value;
 }
 
-std::string HttpDnsQueryPath(const std::string& utf8Host, const std::string& accountId,
-                             const std::string& accessKeyId, const std::string& secret,
-                             const std::string& timeStamp) {
+std::string HttpDnsQueryPath(const std::string& utf8Host, const std::string& accountId, const std::string& accessKeyId,
+                             const std::string& secret, const std::string& timeStamp) {
   std::string key = Sha256HexLower(accountId + secret + timeStamp + utf8Host + accessKeyId);
-  return "/resolve?type=1&short=1&uid=" + accountId + "&ak=" + accessKeyId + "&name=" + utf8Host +
-         "&ts=" + timeStamp + "&key=" + key;
+  return "/resolve?type=1&short=1&uid=" + accountId + "&ak=" + accessKeyId + "&name=" + utf8Host + "&ts=" + timeStamp +
+         "&key=" + key;
 }
 
 std::vector<std::string> ParseHttpDnsAnswer(const std::string& utf8Answer) {
@@ -92,10 +91,10 @@ bool QueryHttpDns(const std::string& utf8Host, std::vector<std::string>* address
     primary = e.primary;
     fallback = e.fallback;
   }
-  std::string path = HttpDnsQueryPath(utf8Host, RestoreAccountValue(deployment::kHttpDnsAccountId),
-                                      RestoreAccountValue(deployment::kHttpDnsAccessKeyId),
-                                      RestoreAccountValue(deployment::kHttpDnsSecret),
-                                      std::to_string(platform::GetUnixTimeNow()));
+  std::string path =
+      HttpDnsQueryPath(utf8Host, RestoreAccountValue(deployment::kHttpDnsAccountId),
+                       RestoreAccountValue(deployment::kHttpDnsAccessKeyId),
+                       RestoreAccountValue(deployment::kHttpDnsSecret), std::to_string(platform::GetUnixTimeNow()));
   std::wstring widePath = Utf8ToWide(path);
   int code = 0;
   std::string answer = CurlRequest(kCurlGet, primary + widePath, {}, true, false, std::string(), &code);

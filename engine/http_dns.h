@@ -15,9 +15,8 @@ bool QueryHttpDns(const std::string& utf8Host, std::vector<std::string>* address
 
 // "/resolve?type=1&short=1&uid=..&ak=..&name=..&ts=..&key=.." (no value is
 // URL-encoded).
-std::string HttpDnsQueryPath(const std::string& utf8Host, const std::string& accountId,
-                             const std::string& accessKeyId, const std::string& secret,
-                             const std::string& timeStamp);
+std::string HttpDnsQueryPath(const std::string& utf8Host, const std::string& accountId, const std::string& accessKeyId,
+                             const std::string& secret, const std::string& timeStamp);
 
 // The pieces of an answer that lists addresses as a JSON array of strings
 // (["1.2.3.4","5.6.7.8"]): the outer characters are dropped, the rest is

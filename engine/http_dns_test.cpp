@@ -18,7 +18,7 @@ TEST(HttpDnsAnswer, PiecesOfTheArrayLoseQuotesAndBlanks) {
       {"[", V{}},  // shorter than 2 characters
       {"", V{}},
       {"[,,x,\"\"]", V{""}},  // single characters are skipped, an empty pair gives an empty text
-      {"[ , ]", V{}},          // blank pieces give nothing
+      {"[ , ]", V{}},         // blank pieces give nothing
       {"{\"ips\":[\"1.2.3.4\"]}", V{"ips\":[\"1.2.3.4\""}},  // not validated here
   };
   for (const auto& c : cases) EXPECT_EQ(ParseHttpDnsAnswer(c.answer), c.pieces) << c.answer;

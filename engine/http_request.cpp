@@ -190,24 +190,30 @@ std::string ServiceCaFile() {
   return CaFileSetting();
 }
 
-std::string CurlRequest(int method, const std::wstring& url, const std::vector<std::string>& headers,
-                        bool forceHttp10, bool captureHeaders, const std::string& body, int* resultCode) {
+std::string CurlRequest(int method, const std::wstring& url, const std::vector<std::string>& headers, bool forceHttp10,
+                        bool captureHeaders, const std::string& body, int* resultCode) {
   return Request({method, url, headers, forceHttp10, captureHeaders, body}, resultCode);
 }
 
 std::string CurlFormDataRequest(const std::string& url, const std::vector<std::string>& headers,
                                 const std::string& filePath, int* resultCode) {
-  return FormData(url, headers, [&filePath](curl_mimepart* part) {
-    curl_mime_filedata(part, filePath.c_str());  // an unreadable file fails the transfer
-  }, resultCode);
+  return FormData(
+      url, headers,
+      [&filePath](curl_mimepart* part) {
+        curl_mime_filedata(part, filePath.c_str());  // an unreadable file fails the transfer
+      },
+      resultCode);
 }
 
 std::string CurlFormDataUpload(const std::string& url, const std::vector<std::string>& headers,
                                const std::string& fileName, const std::string& bytes, int* resultCode) {
-  return FormData(url, headers, [&fileName, &bytes](curl_mimepart* part) {
-    curl_mime_data(part, bytes.data(), bytes.size());  // copied: NUL bytes and all
-    curl_mime_filename(part, fileName.c_str());
-  }, resultCode);
+  return FormData(
+      url, headers,
+      [&fileName, &bytes](curl_mimepart* part) {
+        curl_mime_data(part, bytes.data(), bytes.size());  // copied: NUL bytes and all
+        curl_mime_filename(part, fileName.c_str());
+      },
+      resultCode);
 }
 
 int64_t GetRemoteFileSize(const std::wstring& url, const std::wstring& host) {

@@ -23,8 +23,8 @@ enum CurlMethod : int { kCurlGet = 0, kCurlHead = 1, kCurlPost = 2 };
 // CR LF pair removed; whatever arrived before a failure is returned too.
 // Limits: 5 s to connect, 5 s for the whole transfer; IPv4 only; redirects
 // are followed.
-std::string CurlRequest(int method, const std::wstring& url, const std::vector<std::string>& headers,
-                        bool forceHttp10, bool captureHeaders, const std::string& body, int* resultCode);
+std::string CurlRequest(int method, const std::wstring& url, const std::vector<std::string>& headers, bool forceHttp10,
+                        bool captureHeaders, const std::string& body, int* resultCode);
 
 // A multipart upload of one file as the part named "file" (HTTP/1.0, 5 s to
 // connect, 10 s in all). `url` and `filePath` are UTF-8.

@@ -35,12 +35,9 @@ TEST_F(HttpRequestTest, BodyLosesCrLfPairsOnlyAndKeepsNulBytes) {
   struct Case {
     std::string body, expected;
   } cases[] = {
-      {"a\r\nb\r\n", "ab"},
-      {"a\nb", "a\nb"},
-      {"a\rb\n\r", "a\rb\n\r"},
-      {"\r\r\n\n", "\r\n"},  // one pass: the pair inside goes, the outer bytes stay
-      {"x\0\r\ny\0z"s, "x\0y\0z"s},
-      {std::string(100000, '\0') + "\r\n!", std::string(100000, '\0') + "!"},
+      {"a\r\nb\r\n", "ab"},         {"a\nb", "a\nb"},
+      {"a\rb\n\r", "a\rb\n\r"},     {"\r\r\n\n", "\r\n"},  // one pass: the pair inside goes, the outer bytes stay
+      {"x\0\r\ny\0z"s, "x\0y\0z"s}, {std::string(100000, '\0') + "\r\n!", std::string(100000, '\0') + "!"},
   };
   for (const auto& c : cases) {
     server_.Serve("/body", c.body);
@@ -65,8 +62,8 @@ TEST_F(HttpRequestTest, CapturedHeadersKeepTheirLineEndsAndPrecedeTheBody) {
 TEST_F(HttpRequestTest, MethodsHeadersBodyAndProtocolReachTheServer) {
   server_.Serve("/m", "answer");
   int code = -1;
-  EXPECT_EQ(CurlRequest(kCurlPost, Url("/m"), {"X-Client-Sn: {abc}", "Content-Type: application/json"}, true,
-                        false, "{\"a\":1}", &code),
+  EXPECT_EQ(CurlRequest(kCurlPost, Url("/m"), {"X-Client-Sn: {abc}", "Content-Type: application/json"}, true, false,
+                        "{\"a\":1}", &code),
             "answer");
   EXPECT_EQ(CurlRequest(kCurlHead, Url("/m"), {}, false, false, std::string(), &code), "");
   EXPECT_EQ(CurlRequest(kCurlGet, Url("/m"), {}, true, false, std::string(), &code), "answer");
@@ -114,9 +111,9 @@ TEST_F(HttpRequestTest, FormUploadSendsTheFileAsThePartNamedFile) {
   fclose(f);
   server_.Serve("/upload", "{\"code\":0}\r\n");
   int code = -1;
-  EXPECT_EQ(CurlFormDataRequest(server_.Url("/upload"), {"Content-Type: multipart/form-data", "Token: t1"}, path,
-                                &code),
-            "{\"code\":0}");
+  EXPECT_EQ(
+      CurlFormDataRequest(server_.Url("/upload"), {"Content-Type: multipart/form-data", "Token: t1"}, path, &code),
+      "{\"code\":0}");
   EXPECT_EQ(code, 0);
   auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -146,8 +143,8 @@ TEST_F(HttpRequestTest, ByteUploadArrivesAsThePartNamedFileWithItsNameAndExactBy
   for (const Case& c : cases) {
     server_.ClearRecords();
     int code = -1;
-    EXPECT_EQ(CurlFormDataUpload(server_.Url("/upload"), {"Content-Type: multipart/form-data", "Token: t1"},
-                                 c.fileName, c.bytes, &code),
+    EXPECT_EQ(CurlFormDataUpload(server_.Url("/upload"), {"Content-Type: multipart/form-data", "Token: t1"}, c.fileName,
+                                 c.bytes, &code),
               "{\"code\":0}");
     EXPECT_EQ(code, 0);
     auto requests = server_.Requests();
@@ -252,10 +249,8 @@ TEST_F(RemoteFileSizeTest, LengthHeaderInAnyCaseWithSpacesBetweenDigitsAndBadLen
     int64_t size;
   } cases[] = {
       {"content-length: 2048", 2048},  // as HTTP/2 and many servers write it
-      {"CONTENT-LENGTH: 77", 77},
-      {"Content-Length: 1 0 2 4", 1024},
-      {"Content-Length: 12x", 0},
-      {"Content-Length: 99999999999999999999", 0},
+      {"CONTENT-LENGTH: 77", 77},     {"Content-Length: 1 0 2 4", 1024},
+      {"Content-Length: 12x", 0},     {"Content-Length: 99999999999999999999", 0},
   };
   for (const auto& c : cases) {
     server_.Handle("/odd", [&](const HttpRequestRecord&) {

@@ -22,7 +22,8 @@ const std::string kAnswer = "service answer";
 class HttpRequestTlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!NginxServer::CanMakeCertificates()) GTEST_SKIP() << "the openssl command is missing: no certificates to test with";
+    if (!NginxServer::CanMakeCertificates())
+      GTEST_SKIP() << "the openssl command is missing: no certificates to test with";
     NginxServer::Options options;
     options.addresses = {"127.0.0.1"};
     options.tlsNames = {"IP:127.0.0.1", "DNS:localhost"};

@@ -21,9 +21,7 @@ constexpr int kFlushAttempt = 5;
 
 }  // namespace
 
-void OverrideAttemptPauseForTesting(std::chrono::milliseconds pause) {
-  attemptPauseMs = pause.count();
-}
+void OverrideAttemptPauseForTesting(std::chrono::milliseconds pause) { attemptPauseMs = pause.count(); }
 
 CMultiDownloader::CMultiDownloader() = default;
 
@@ -49,8 +47,7 @@ void CMultiDownloader::SendProgress(int64_t downloaded, int speed) {
 }
 
 bool CMultiDownloader::Start(int taskId, const std::string& url, const std::string& saveFolder) {
-  Log(3, "[INFO] multi, download id=[%d], url=[%s], dir=[%s].", taskId, url.c_str(),
-      saveFolder.c_str());
+  Log(3, "[INFO] multi, download id=[%d], url=[%s], dir=[%s].", taskId, url.c_str(), saveFolder.c_str());
   taskId_ = taskId;
   {
     std::lock_guard<std::mutex> lock(namesMutex_);
@@ -165,8 +162,7 @@ void CMultiDownloader::RunAttempts() {
     SendEvent(kEventPlan, 0, plannedThreads_, bufferSize_);
     if (!StartAttempt()) return;
 
-    Log(3, "[INFO] multi, start retry=[%d], thread=[%d], buffer=[%d].", attempt, plannedThreads_,
-        bufferSize_);
+    Log(3, "[INFO] multi, start retry=[%d], thread=[%d], buffer=[%d].", attempt, plannedThreads_, bufferSize_);
     SendEvent(kEventAttemptStart, reinterpret_cast<intptr_t>(&attempt), 0, 0);
     attemptStart_ = platform::GetUnixTimeNow();
     WatchRanges();
@@ -208,9 +204,8 @@ bool CMultiDownloader::StartAttempt() {
     int64_t undownloaded = 0;
     for (const auto& [first, last] : pairs) undownloaded += last - first + 1;
     cached_ = total_ - undownloaded;
-    Log(3, "[INFO] multi, total=[%lld], cached=[%lld], undownloaded=[%lld].",
-        static_cast<long long>(total_), static_cast<long long>(cached_.load()),
-        static_cast<long long>(undownloaded));
+    Log(3, "[INFO] multi, total=[%lld], cached=[%lld], undownloaded=[%lld].", static_cast<long long>(total_),
+        static_cast<long long>(cached_.load()), static_cast<long long>(undownloaded));
     for (const RangeBounds& bounds : PlanResumedRanges(pairs, plannedThreads_)) {
       CreateRange(bounds.start, bounds.end, bufferSize_, "");
     }
@@ -251,8 +246,7 @@ void CMultiDownloader::FinishAttempt() {
 // False when the download was cancelled during the wait.
 bool CMultiDownloader::WaitBetweenAttempts() {
   std::unique_lock<std::mutex> lock(waitMutex_);
-  return !wake_.wait_for(lock, std::chrono::milliseconds(attemptPauseMs.load()),
-                         [this] { return cancelled_.load(); });
+  return !wake_.wait_for(lock, std::chrono::milliseconds(attemptPauseMs.load()), [this] { return cancelled_.load(); });
 }
 
 void CMultiDownloader::SendFinished() {

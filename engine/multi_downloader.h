@@ -160,7 +160,7 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
 
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> complete_{false};  // the file is at its final path
-  std::mutex waitMutex_;  // wakes the wait between attempts on Cancel
+  std::mutex waitMutex_;               // wakes the wait between attempts on Cancel
   std::condition_variable wake_;
 
   // The destructor empties the range list before this goes, for the ranges

@@ -80,8 +80,7 @@ int64_t CMultiDownloader::ProbeSize(const std::string& url) {
       Log(1, "[ERROR] multi, curl_easy_perform failed! error=[%d][%s].", answer.transfer,
           curl_easy_strerror(answer.transfer));
     } else if (answer.info != CURLE_OK) {
-      Log(1, "[ERROR] multi, curl_easy_getinfo failed! error=[%d][%s].", answer.info,
-          curl_easy_strerror(answer.info));
+      Log(1, "[ERROR] multi, curl_easy_getinfo failed! error=[%d][%s].", answer.info, curl_easy_strerror(answer.info));
     }
     size = answer.size;
     if (size > 0) break;

@@ -194,8 +194,8 @@ void CMultiDownloader::RetireEndedRanges() {
     std::lock_guard<std::mutex> lock(rangesMutex_);
     for (auto it = ranges_.begin(); it != ranges_.end();) {
       const CRangeTransfer& range = **it;
-      const bool retire = range.Handled() && (range.State() == kRangeSuccess ||
-                                               (range.State() == kRangeFailed && range.Rerequested()));
+      const bool retire =
+          range.Handled() && (range.State() == kRangeSuccess || (range.State() == kRangeFailed && range.Rerequested()));
       if (!retire) {
         ++it;
         continue;
@@ -207,8 +207,7 @@ void CMultiDownloader::RetireEndedRanges() {
   done.clear();  // joins their threads
 }
 
-bool CMultiDownloader::CreateRange(int64_t start, int64_t end, int bufferSize,
-                                   const std::string& ip) {
+bool CMultiDownloader::CreateRange(int64_t start, int64_t end, int bufferSize, const std::string& ip) {
   if (bufferSize < kMinBufferSize) {
     Log(1, "[ERROR] multi, free memory less 1M.");
     return false;
@@ -253,8 +252,7 @@ bool CMultiDownloader::SplitRange(const std::string& ip) {
 bool CMultiDownloader::AllRangesComplete() {
   std::lock_guard<std::mutex> lock(rangesMutex_);
   for (const auto& range : ranges_) {
-    bool done = range->State() == kRangeSuccess || range->Rerequested() ||
-                range->GetRemaining() == 0;
+    bool done = range->State() == kRangeSuccess || range->Rerequested() || range->GetRemaining() == 0;
     if (!done) return false;
   }
   return true;

@@ -70,14 +70,13 @@ TEST_F(EngineDownloadTest, FetchesFromEveryAddressAndReportsInOrder) {
     if (slot == "OnRangeHost" || slot == "OnRangeEvent" || slot == "OnProgress") continue;
     slots.push_back(slot);
   }
-  EXPECT_EQ(slots, (std::vector<std::string>{"OnPrepare", "OnStart", "OnDnsQueried", "OnFileName",
-                                             "OnFileSize", "OnPlan", "OnRetry", "OnFileMd5",
-                                             "OnMd5Match", "OnAttemptEnd", "OnSuccess"}));
+  EXPECT_EQ(slots,
+            (std::vector<std::string>{"OnPrepare", "OnStart", "OnDnsQueried", "OnFileName", "OnFileSize", "OnPlan",
+                                      "OnRetry", "OnFileMd5", "OnMd5Match", "OnAttemptEnd", "OnSuccess"}));
   EXPECT_EQ(rangesBeforeAttempt, 24);
   EXPECT_EQ(events_.LinesOf("OnDnsQueried"),
             std::vector<std::string>{"OnDnsQueried 7 cdn.test 127.0.0.2,127.0.0.3,127.0.0.4,127.0.0.5"});
-  EXPECT_EQ(events_.LinesOf("OnFileSize"),
-            std::vector<std::string>{"OnFileSize 7 " + std::to_string(data.size())});
+  EXPECT_EQ(events_.LinesOf("OnFileSize"), std::vector<std::string>{"OnFileSize 7 " + std::to_string(data.size())});
   EXPECT_EQ(events_.LinesOf("OnAttemptEnd"), std::vector<std::string>{"OnAttemptEnd 7 0 0"});
   int64_t previous = 0;
   for (const std::string& line : events_.LinesOf("OnProgress")) {

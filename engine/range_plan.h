@@ -14,9 +14,9 @@ namespace ns_VYN {
 class CRangeTransfer;
 
 inline constexpr int kPlannedThreads = 24;
-inline constexpr int kMaxBufferSize = 5242880;             // 5 MiB
-inline constexpr uint64_t kFullPlanMemory = 125829119;     // above: 24 x 5 MiB
-inline constexpr int kMinBufferSize = 1048576;             // 1 MiB; also the least splittable rest
+inline constexpr int kMaxBufferSize = 5242880;          // 5 MiB
+inline constexpr uint64_t kFullPlanMemory = 125829119;  // above: 24 x 5 MiB
+inline constexpr int kMinBufferSize = 1048576;          // 1 MiB; also the least splittable rest
 inline constexpr int kMaxParallelRanges = 48;
 inline constexpr double kFlowLow = 0.79;
 inline constexpr double kFlowHigh = 0.81;
@@ -90,8 +90,8 @@ struct FlowBaselines {
 // `threadCount` = active ranges + 1; `ownBytes` = downloaded this attempt
 // (without cached bytes); `systemBytes` = TcpInBytes(). Logs the share when
 // the download got less than all the traffic.
-int FlowRate(int threadCount, int plannedThreads, uint64_t ownBytes, uint64_t systemBytes,
-             FlowBaselines* baselines, double low = kFlowLow, double high = kFlowHigh);
+int FlowRate(int threadCount, int plannedThreads, uint64_t ownBytes, uint64_t systemBytes, FlowBaselines* baselines,
+             double low = kFlowLow, double high = kFlowHigh);
 // How many splits follow a range's success: the flow rule's result + 1, but
 // never so many that more than 48 ranges would run (`activeRanges` counts
 // those running now, the ranges created in the same pass included).

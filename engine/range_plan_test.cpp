@@ -16,12 +16,8 @@ TEST(RangePlan, ThreadsAndBuffersFollowAvailableMemory) {
     int buffer;
   };
   const Case cases[] = {
-      {8ull << 30, 24, 5242880},
-      {125829120, 24, 5242880},  // 24 x 5 MiB exactly: above the limit
-      {125829119, 24, 5242879},
-      {100ull << 20, 24, 4369066},
-      {10ull << 20, 10, 1048576},
-      {512ull << 10, 1, 1048576},
+      {8ull << 30, 24, 5242880}, {125829120, 24, 5242880},  // 24 x 5 MiB exactly: above the limit
+      {125829119, 24, 5242879},  {100ull << 20, 24, 4369066}, {10ull << 20, 10, 1048576}, {512ull << 10, 1, 1048576},
       {0, 1, 1048576},
   };
   for (const Case& c : cases) {
@@ -69,7 +65,8 @@ TEST(RangePlan, FlowRuleGrowsAndShrinksTheRangeCount) {
   };
   for (const Case& c : cases) {
     FlowBaselines baselines{1000, 0};
-    EXPECT_EQ(FlowRate(c.threadCount, 24, c.own, 1000 + c.system, &baselines), c.result) << c.own << " " << c.threadCount;
+    EXPECT_EQ(FlowRate(c.threadCount, 24, c.own, 1000 + c.system, &baselines), c.result)
+        << c.own << " " << c.threadCount;
     EXPECT_EQ(baselines.systemBytes, 1000 + c.system);
     EXPECT_EQ(baselines.ownBytes, c.own);
   }
@@ -106,8 +103,8 @@ TEST(RangePlan, TcpCounterGrowsWithTraffic) {
 }
 
 TEST(RangePlan, HeadFirstPlanGrowsTowardsTheTailAndCoversTheFile) {
-  for (int64_t total : {int64_t(1) << 30, int64_t(2400000000), int64_t(48) << 20, (int64_t(48) << 20) + 23,
-                        int64_t(5) << 40}) {
+  for (int64_t total :
+       {int64_t(1) << 30, int64_t(2400000000), int64_t(48) << 20, (int64_t(48) << 20) + 23, int64_t(5) << 40}) {
     const std::vector<RangeBounds> even = PlanRangeBounds(total, 24, true);
     const std::vector<RangeBounds> shaped = HeadFirstBounds(even);
     ASSERT_EQ(shaped.size(), even.size()) << total;

@@ -59,8 +59,8 @@ curl_slist* PinnedResolveList(const std::string& url, const std::string& ip) {
 
 bool ResumePairOf(const CRangeTransfer& range, int64_t* first, int64_t* last) {
   const int state = range.State();
-  bool unfinished = state == kRangeNew || state == kRangeRunning || state == kRangePaused ||
-                    state == kRangeCancelled || (state == kRangeFailed && !range.Rerequested());
+  bool unfinished = state == kRangeNew || state == kRangeRunning || state == kRangePaused || state == kRangeCancelled ||
+                    (state == kRangeFailed && !range.Rerequested());
   if (!unfinished) return false;
   *first = range.GetStart() + range.GetSaved();
   *last = range.GetEnd();
@@ -92,8 +92,8 @@ bool CRangeTransfer::Init(const std::string& url, int64_t start, int64_t end, co
     startedAt_ = std::chrono::steady_clock::now();  // it is asked again no sooner than any quick failure
     return false;
   }
-  Log(3, "[INFO] easy=[%p], init, host=[%s], range(%lld~%lld)", static_cast<void*>(this), ip.c_str(),
-      (long long)start, (long long)end);
+  Log(3, "[INFO] easy=[%p], init, host=[%s], range(%lld~%lld)", static_cast<void*>(this), ip.c_str(), (long long)start,
+      (long long)end);
   if (!ip.empty()) resolveList_ = PinnedResolveList(url, ip);
   std::string range = "Range: bytes=" + std::to_string(start) + "-";
   if (end > 0 && end >= start) range += std::to_string(end);
@@ -329,7 +329,7 @@ int CRangeTransfer::Progress() {
   if (unpause_.exchange(false) && handle_) curl_easy_pause(handle_, CURLPAUSE_CONT);
   const int state = state_.load();
   if (state == kRangeCancelled) SetState(kRangeCancelled);  // writes what the buffer holds
-  if (IsFinalRangeState(state)) return 1;  // an ended range stops its transfer
+  if (IsFinalRangeState(state)) return 1;                   // an ended range stops its transfer
   if (state != kRangeRunning) return 0;
   if (Complete()) {
     SetState(kRangeSuccess);

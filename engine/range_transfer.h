@@ -64,8 +64,7 @@ class CRangeTransfer {
   // positive and not below start), pinned to `ip` when that is not empty.
   // False, logged, when no handle can be created; the range is then failed
   // (final), so it never counts as active.
-  bool Init(const std::string& url, int64_t start, int64_t end, const std::string& ip,
-            const std::wstring& tempPath);
+  bool Init(const std::string& url, int64_t start, int64_t end, const std::string& ip, const std::wstring& tempPath);
   // Set by the downloader after a successful Init, before Start.
   void SetTotal(int64_t total) { total_ = total; }
   void SetBufferSize(int size) { bufferSize_ = size; }
@@ -96,7 +95,7 @@ class CRangeTransfer {
 
   int State() const { return state_.load(); }
   int64_t GetStart() const { return start_; }
-  int64_t GetEnd() const;        // effective end: end, or T - 1 when end is negative
+  int64_t GetEnd() const;  // effective end: end, or T - 1 when end is negative
   int64_t GetRawEnd() const { return end_.load(); }
   int64_t GetRemaining() const;  // effective end - (start + received) + 1, at least 0
   int64_t GetReceived() const { return received_.load(); }
@@ -179,7 +178,7 @@ class CRangeTransfer {
   std::atomic<bool> rangeIgnored_{false};
   std::atomic<bool> unpause_{false};
   Body body_ = Body::kUnknown;  // range thread only
-  std::mutex boundsMutex_;  // end/received/saved changes and the buffer
+  std::mutex boundsMutex_;      // end/received/saved changes and the buffer
 };
 
 // "host:port:ip" entries that pin the URL's host to `ip` for CURLOPT_RESOLVE:

@@ -231,7 +231,7 @@ TEST_F(RangeTransferTest, FailedLastWriteFailsTheRange) {
 TEST_F(RangeTransferTest, RangeCompletedByItsDataStopsAtOnce) {
   OverrideRangeTimingForTesting({10, 5, 10});
   HttpFault wholeThenSilent;
-  wholeThenSilent.ignoreRange = true;  // 200 with the whole body ...
+  wholeThenSilent.ignoreRange = true;   // 200 with the whole body ...
   wholeThenSilent.stallAfter = 100000;  // ... that stops right at the range's end
   server_.Serve("/pkg.bin", body_, wholeThenSilent);
   auto range = Begin(0, 99999, server_.Url("/pkg.bin"));

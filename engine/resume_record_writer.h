@@ -49,9 +49,9 @@ class CResumeRecordWriter {
   std::unique_ptr<PendingRecord> pending_;
   bool stop_ = false;
   std::thread thread_;
-  std::mutex recordMutex_;            // orders writers
-  uint64_t serial_ = 0;               // serial of the newest record handed out
-  uint64_t writtenSerial_ = 0;        // newest record written, or the last one voided
+  std::mutex recordMutex_;      // orders writers
+  uint64_t serial_ = 0;         // serial of the newest record handed out
+  uint64_t writtenSerial_ = 0;  // newest record written, or the last one voided
 };
 
 }  // namespace ns_VYN

@@ -60,7 +60,7 @@ class CSizeProbe {
   CURL* curl_ = nullptr;
   curl_slist* headers_ = nullptr;
   curl_slist* resolve_ = nullptr;
-  std::string block_;         // the header block of the latest answer
+  std::string block_;           // the header block of the latest answer
   bool blockComplete_ = false;  // its blank line has arrived
   bool bodyReached_ = false;
 };

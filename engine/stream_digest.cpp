@@ -91,9 +91,8 @@ void CStreamDigest::Run() {
     int64_t from = 0, to = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] {
-        return stopping_ || void_ || sealed_ || hashed_ == total_ || ContiguousEndLocked() > hashed_;
-      });
+      changed_.wait(
+          lock, [&] { return stopping_ || void_ || sealed_ || hashed_ == total_ || ContiguousEndLocked() > hashed_; });
       to = ContiguousEndLocked();
       if (stopping_ || void_ || to == hashed_) return;  // nothing more to read, now or ever
       from = hashed_;
@@ -102,8 +101,7 @@ void CStreamDigest::Run() {
                                    platform::kShareRead | platform::kShareWrite | platform::kShareDelete,
                                    platform::FileDisposition::kOpenExisting);
     if (!file) {
-      Log(2, "[WARN] multi, digest read of the temporary file failed, open err=[%u].",
-          platform::GetLastErrorCode());
+      Log(2, "[WARN] multi, digest read of the temporary file failed, open err=[%u].", platform::GetLastErrorCode());
       return;
     }
     to = std::min(to, from + int64_t(kReadBlock) * kBlocksPerOpen);

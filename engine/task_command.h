@@ -17,7 +17,7 @@ struct TaskCommand {
   int pid = 0;     // task id of an add command
   int taskId = 0;  // task of a remove, stop or resume command
   int type = kCommandUnset;
-  int value = 0;   // the add command's flags
+  int value = 0;  // the add command's flags
   std::wstring url;
   std::wstring saveFolder;
   std::wstring reserved;

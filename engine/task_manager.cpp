@@ -16,9 +16,8 @@ int CMultiTaskManager::GetTaskCount() {
 }
 
 int CMultiTaskManager::AddTask(const std::wstring& url, const std::wstring& saveFolder,
-                               const std::wstring& /*reserved*/, int taskId,
-                               const std::wstring& exeVersion, const std::wstring& md5,
-                               int /*flags*/) {
+                               const std::wstring& /*reserved*/, int taskId, const std::wstring& exeVersion,
+                               const std::wstring& md5, int /*flags*/) {
   std::lock_guard<std::mutex> lock(mutex_);
   RemoveLocked(taskId);
   auto downloader = std::make_unique<CMultiDownloader>();
@@ -74,8 +73,8 @@ bool CMultiTaskManager::HasTask(int taskId) {
   return taskId == -1 ? !tasks_.empty() : tasks_.count(taskId) != 0;
 }
 
-bool CMultiTaskManager::GetTaskProgress(int taskId, int64_t* total, int64_t* downloaded,
-                                        int64_t* attempt, int* elapsedSeconds) {
+bool CMultiTaskManager::GetTaskProgress(int taskId, int64_t* total, int64_t* downloaded, int64_t* attempt,
+                                        int* elapsedSeconds) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = tasks_.find(taskId);
   if (found == tasks_.end()) return false;
@@ -88,8 +87,7 @@ bool CMultiTaskManager::GetTaskProgress(int taskId, int64_t* total, int64_t* dow
   return true;
 }
 
-int CMultiTaskManager::GetTaskStrings(int taskId, std::wstring* url, std::wstring* saveFolder,
-                                      std::wstring* fileName) {
+int CMultiTaskManager::GetTaskStrings(int taskId, std::wstring* url, std::wstring* saveFolder, std::wstring* fileName) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = tasks_.find(taskId);
   if (found != tasks_.end()) {

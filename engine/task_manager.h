@@ -21,9 +21,8 @@ class ITaskManager {
   virtual int GetTaskCount() = 0;
   // Replaces a task of the same id; the id, or -1 when no downloader could
   // be made. Reserved and flags are not used.
-  virtual int AddTask(const std::wstring& url, const std::wstring& saveFolder,
-                      const std::wstring& reserved, int taskId, const std::wstring& exeVersion,
-                      const std::wstring& md5, int flags) = 0;
+  virtual int AddTask(const std::wstring& url, const std::wstring& saveFolder, const std::wstring& reserved, int taskId,
+                      const std::wstring& exeVersion, const std::wstring& md5, int flags) = 0;
   // Silences the task (no more events) and cancels it.
   virtual bool StopTask(int taskId) = 0;
   virtual bool ResumeTask(int taskId) = 0;
@@ -35,8 +34,7 @@ class ITaskManager {
   virtual bool GetTaskProgress(int taskId, int64_t* total, int64_t* downloaded, int64_t* attempt,
                                int* elapsedSeconds) = 0;
   virtual std::wstring GetDescription() { return std::wstring(); }
-  virtual int GetTaskStrings(int taskId, std::wstring* url, std::wstring* saveFolder,
-                             std::wstring* fileName) = 0;
+  virtual int GetTaskStrings(int taskId, std::wstring* url, std::wstring* saveFolder, std::wstring* fileName) = 0;
 
  protected:
   IObserver* observer_ = nullptr;  // not owned
@@ -50,18 +48,15 @@ class CMultiTaskManager : public ITaskManager {
   CMultiTaskManager& operator=(const CMultiTaskManager&) = delete;
 
   int GetTaskCount() override;
-  int AddTask(const std::wstring& url, const std::wstring& saveFolder, const std::wstring& reserved,
-              int taskId, const std::wstring& exeVersion, const std::wstring& md5,
-              int flags) override;
+  int AddTask(const std::wstring& url, const std::wstring& saveFolder, const std::wstring& reserved, int taskId,
+              const std::wstring& exeVersion, const std::wstring& md5, int flags) override;
   bool StopTask(int taskId) override;
   bool ResumeTask(int taskId) override;
   bool RemoveAllTasks() override;
   bool RemoveTask(int taskId) override;
   bool HasTask(int taskId) override;
-  bool GetTaskProgress(int taskId, int64_t* total, int64_t* downloaded, int64_t* attempt,
-                       int* elapsedSeconds) override;
-  int GetTaskStrings(int taskId, std::wstring* url, std::wstring* saveFolder,
-                     std::wstring* fileName) override;
+  bool GetTaskProgress(int taskId, int64_t* total, int64_t* downloaded, int64_t* attempt, int* elapsedSeconds) override;
+  int GetTaskStrings(int taskId, std::wstring* url, std::wstring* saveFolder, std::wstring* fileName) override;
 
  private:
   bool RemoveLocked(int taskId);

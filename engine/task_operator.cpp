@@ -47,12 +47,11 @@ void CTaskOperator::Run() {
 }
 
 void CTaskOperator::Apply(const TaskCommand& command) {
-  Log(3, "[INFO] handle type=[%d], pid=[%d], taskid=[%d]", command.type, command.pid,
-      command.taskId);
+  Log(3, "[INFO] handle type=[%d], pid=[%d], taskid=[%d]", command.type, command.pid, command.taskId);
   switch (command.type) {
     case kCommandAdd:
-      manager_->AddTask(command.url, command.saveFolder, command.reserved, command.pid,
-                        command.exeVersion, command.md5, command.value);
+      manager_->AddTask(command.url, command.saveFolder, command.reserved, command.pid, command.exeVersion, command.md5,
+                        command.value);
       break;
     case kCommandRemove:
       manager_->RemoveTask(command.taskId);

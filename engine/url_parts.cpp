@@ -22,8 +22,8 @@ void SplitPort(const Text& host, Text* name, Text* portSuffix) {
   using Char = typename Text::value_type;
   const Char digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 0};
   size_t colon = host.rfind(Char(':'));
-  bool numeric = colon != Text::npos && colon + 1 < host.size() &&
-                 host.find_first_not_of(digits, colon + 1) == Text::npos;
+  bool numeric =
+      colon != Text::npos && colon + 1 < host.size() && host.find_first_not_of(digits, colon + 1) == Text::npos;
   *name = numeric ? host.substr(0, colon) : host;
   *portSuffix = numeric ? host.substr(colon) : Text();
 }

@@ -51,12 +51,8 @@ TEST(UrlPartsTest, PortIsTheDigitsAfterTheLastColon) {
     const char* name;
     const char* port;
   } cases[] = {
-      {"cdn.test:8080", "cdn.test", ":8080"},
-      {"cdn.test", "cdn.test", ""},
-      {"cdn.test:", "cdn.test:", ""},
-      {"cdn.test:80x", "cdn.test:80x", ""},
-      {"a:1:2", "a:1", ":2"},
-      {"", "", ""},
+      {"cdn.test:8080", "cdn.test", ":8080"}, {"cdn.test", "cdn.test", ""}, {"cdn.test:", "cdn.test:", ""},
+      {"cdn.test:80x", "cdn.test:80x", ""},   {"a:1:2", "a:1", ":2"},       {"", "", ""},
   };
   for (const auto& c : cases) {
     std::string name = "stale", port = "stale";

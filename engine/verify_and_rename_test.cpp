@@ -31,10 +31,13 @@ TEST_F(VerifyAndRenameTest, StatusAndEventsOfTheLastStep) {
   };
   const Case cases[] = {
       {"no digest", int64_t(body.size()), "", false, kStatusSuccess, {}},
-      {"digest", int64_t(body.size()), Md5HexUpper(body), false, kStatusSuccess,
+      {"digest",
+       int64_t(body.size()),
+       Md5HexUpper(body),
+       false,
+       kStatusSuccess,
        {{kEventFileMd5, 0}, {kEventMd5Match, 0}}},
-      {"wrong size", int64_t(body.size()) + 1, Md5HexUpper(body), false, kStatusFileFailed,
-       {{kEventFileOpFailed, 4}}},
+      {"wrong size", int64_t(body.size()) + 1, Md5HexUpper(body), false, kStatusFileFailed, {{kEventFileOpFailed, 4}}},
       {"wrong digest", int64_t(body.size()), Md5HexUpper("other"), false, kStatusMd5Mismatch, {{kEventFileMd5, 0}}},
       {"three characters", int64_t(body.size()), "ABC", false, kStatusMd5Mismatch, {{kEventFileMd5, 0}}},
       {"rename refused", int64_t(body.size()), "", true, kStatusFileFailed, {{kEventFileOpFailed, 2}}},

@@ -77,17 +77,18 @@ class LoadServerXmlTest : public platform::testing::MachineTest {
 };
 
 TEST_F(LoadServerXmlTest, AFullAnswerIsReadMergedAndReported) {
-  server_.Serve(kServicePath,
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<twrp><downloader><runtime>"
-                "<name>Inkwell</name><version>5.2.1</version><process_name>ink.exe</process_name>"
-                "<download_url>http://cdn.test/i32.exe</download_url><download_url_x64>http://cdn.test/i64.exe</download_url_x64>"
-                "<md5>a32</md5><history_md5_32>h32</history_md5_32><md5_64>a64</md5_64><history_md5_64>h64</history_md5_64>"
-                "<filesize>6442450944</filesize><banner_url>http://b.test/</banner_url></runtime><bind>"
-                "<item><ProductID>10819</ProductID><Url_Downx64>srv-m</Url_Downx64><md5_64>m64</md5_64>"
-                "<history_md5_32>mh32</history_md5_32></item>"
-                "<item><ProductID>555</ProductID><Url_Down>srv-555</Url_Down><ForceInstall>no</ForceInstall></item>"
-                "<item><ProductID>666</ProductID></item>"
-                "</bind></downloader></twrp>");
+  server_.Serve(
+      kServicePath,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<twrp><downloader><runtime>"
+      "<name>Inkwell</name><version>5.2.1</version><process_name>ink.exe</process_name>"
+      "<download_url>http://cdn.test/i32.exe</download_url><download_url_x64>http://cdn.test/i64.exe</download_url_x64>"
+      "<md5>a32</md5><history_md5_32>h32</history_md5_32><md5_64>a64</md5_64><history_md5_64>h64</history_md5_64>"
+      "<filesize>6442450944</filesize><banner_url>http://b.test/</banner_url></runtime><bind>"
+      "<item><ProductID>10819</ProductID><Url_Downx64>srv-m</Url_Downx64><md5_64>m64</md5_64>"
+      "<history_md5_32>mh32</history_md5_32></item>"
+      "<item><ProductID>555</ProductID><Url_Down>srv-555</Url_Down><ForceInstall>no</ForceInstall></item>"
+      "<item><ProductID>666</ProductID></item>"
+      "</bind></downloader></twrp>");
   std::string log = Load();
   const RuntimeConfig& r = mgr_.runtimeConfig;
   EXPECT_EQ(r.name, L"Inkwell");
@@ -105,8 +106,8 @@ TEST_F(LoadServerXmlTest, AFullAnswerIsReadMergedAndReported) {
   EXPECT_EQ(stats.Get("serverxmlmd5"), "a32,h32,h64,a64");
   EXPECT_EQ(stats.Get("xmlprodcutver"), "5.2.1");
 
-  ConfigEventValues expected{L"Inkwell", L"ink.exe", 6442450944LL, L"http://cdn.test/i32.exe", L"a32",
-                             L"http://cdn.test/i64.exe", L"a64", 0};
+  ConfigEventValues expected{
+      L"Inkwell", L"ink.exe", 6442450944LL, L"http://cdn.test/i32.exe", L"a32", L"http://cdn.test/i64.exe", L"a64", 0};
   EXPECT_EQ(mgr_.lastConfigEvent, expected);
 
   EXPECT_THAT(log, HasSubstr("[INFO] LoadServerXml downloader.runtime."));
@@ -138,14 +139,18 @@ TEST_F(LoadServerXmlTest, PartialAndUnusableAnswersLeaveTheLocalConfigurationInF
     bool runtimeLogged;
     bool transferOk;
   } cases[] = {
-      {"no runtime", reply(200, "<twrp><downloader>" + bind + "</downloader></twrp>"), L"",
-       L"10819=local-m 77=srv-77 ", R"(\?_t=\d+)", false, true},
-      {"bind before runtime", reply(200, "<twrp><downloader>" + bind + "<runtime><name>N</name></runtime></downloader></twrp>"),
-       L"N", L"10819=local-m 77=local-77 ", R"(\?_t=\d+)", true, true},
+      {"no runtime", reply(200, "<twrp><downloader>" + bind + "</downloader></twrp>"), L"", L"10819=local-m 77=srv-77 ",
+       R"(\?_t=\d+)", false, true},
+      {"bind before runtime",
+       reply(200, "<twrp><downloader>" + bind + "<runtime><name>N</name></runtime></downloader></twrp>"), L"N",
+       L"10819=local-m 77=local-77 ", R"(\?_t=\d+)", true, true},
       {"empty body", reply(200, ""), L"", L"10819=local-m 77=local-77 ", "", false, true},
-      {"broken XML", reply(200, "<twrp><downloader><runtime><name>N</name>"), L"", L"10819=local-m 77=local-77 ", "", false, true},
-      {"HTML 404 page", reply(404, "<html><body><h1>Not Found</h1></body></html>"), L"", L"10819=local-m 77=local-77 ", "", false, true},
-      {"HTML 500 page", reply(500, "<!DOCTYPE html><html><body>oops</body></html>"), L"", L"10819=local-m 77=local-77 ", "", false, true},
+      {"broken XML", reply(200, "<twrp><downloader><runtime><name>N</name>"), L"", L"10819=local-m 77=local-77 ", "",
+       false, true},
+      {"HTML 404 page", reply(404, "<html><body><h1>Not Found</h1></body></html>"), L"", L"10819=local-m 77=local-77 ",
+       "", false, true},
+      {"HTML 500 page", reply(500, "<!DOCTYPE html><html><body>oops</body></html>"), L"", L"10819=local-m 77=local-77 ",
+       "", false, true},
       {"invalid UTF-8", reply(200, "<twrp><downloader><runtime><name>A\xff\xc0Z</name></runtime></downloader></twrp>"),
        L"A??Z", L"10819=local-m 77=local-77 ", R"(\?_t=\d+)", true, true},
       {"20 MB answer: not read", huge, L"", L"10819=local-m 77=local-77 ", "", false, true},
@@ -165,7 +170,8 @@ TEST_F(LoadServerXmlTest, PartialAndUnusableAnswersLeaveTheLocalConfigurationInF
     EXPECT_TRUE(std::regex_match(WideToUtf8(mgr_.runtimeConfig.banner_url), std::regex(c.banner))) << c.what;
     EXPECT_EQ(log.find("[INFO] LoadServerXml downloader.runtime.") != std::string::npos, c.runtimeLogged) << c.what;
     // Only the stamped banner shows that a runtime configuration was there.
-    EXPECT_EQ(log.find("[WARN] LoadServerXml, no runtime configuration") != std::string::npos, *c.banner == 0) << c.what;
+    EXPECT_EQ(log.find("[WARN] LoadServerXml, no runtime configuration") != std::string::npos, *c.banner == 0)
+        << c.what;
     EXPECT_EQ(mgr_.lastConfigEvent.error_code == 0, c.transferOk) << c.what << " " << mgr_.lastConfigEvent.error_code;
     EXPECT_EQ(mgr_.lastConfigEvent.name, c.name) << c.what;
     EXPECT_EQ(TheRunStats().Get("serverxmlmd5"), "") << c.what;
@@ -185,7 +191,8 @@ std::string OwnVersionParam() {
 
 TEST_F(LoadServerXmlTest, TheRequestGoesToTheServiceOrToTheFileBesideThePackage) {
   server_.Serve(kServicePath, "");
-  server_.Serve("/pkg/v2/xml/ink_summer.xml", "<twrp><downloader><runtime><name>static</name></runtime></downloader></twrp>");
+  server_.Serve("/pkg/v2/xml/ink_summer.xml",
+                "<twrp><downloader><runtime><name>static</name></runtime></downloader></twrp>");
   struct Case {
     const wchar_t* appId;
     const wchar_t* channel;
@@ -247,13 +254,15 @@ TEST_F(LoadServerXmlTest, EffectiveValuesPreferTheServersWhenItGivesOne) {
   p.IsAllowInstallAdminPath = L"0";
   p.CustomInstallPath = L"C:\\Local\\";
   auto effective = [&] {
-    return mgr_.DisplayName() + L"|" + mgr_.LicensePage() + L"|" + mgr_.LanguageList() + L"|" + mgr_.UserAgreementPage() +
-           L"|" + mgr_.PrivacyAgreementPage() + L"|" + mgr_.InstallErrorPage() + L"|" + mgr_.InstallPage() + L"|" +
-           mgr_.ResolveCustomInstallPath() + L"|" + (mgr_.IsNotSupportX86() ? L"no32" : L"32") + L"|" +
+    return mgr_.DisplayName() + L"|" + mgr_.LicensePage() + L"|" + mgr_.LanguageList() + L"|" +
+           mgr_.UserAgreementPage() + L"|" + mgr_.PrivacyAgreementPage() + L"|" + mgr_.InstallErrorPage() + L"|" +
+           mgr_.InstallPage() + L"|" + mgr_.ResolveCustomInstallPath() + L"|" +
+           (mgr_.IsNotSupportX86() ? L"no32" : L"32") + L"|" +
            (mgr_.IsAllowInstallAdminPath() ? L"admin ok" : L"no admin");
   };
-  EXPECT_EQ(effective(), L"local name|local licence|English|local ua|local privacy|local error|local page|"
-                         L"C:\\Local\\|no32|no admin");
+  EXPECT_EQ(effective(),
+            L"local name|local licence|English|local ua|local privacy|local error|local page|"
+            L"C:\\Local\\|no32|no admin");
   r.name = L"srv name";
   r.oiap_url = L"srv licence";
   r.languages = L"Deutsch";
@@ -264,8 +273,9 @@ TEST_F(LoadServerXmlTest, EffectiveValuesPreferTheServersWhenItGivesOne) {
   r.custom_install_path = L"C:\\Server\\";
   r.not_support_win32 = L"0";
   r.is_allow_install_admin_path = L"1";
-  EXPECT_EQ(effective(), L"srv name|srv licence|Deutsch|srv ua|srv privacy|srv error|local page|"
-                         L"C:\\Server\\|32|admin ok");
+  EXPECT_EQ(effective(),
+            L"srv name|srv licence|Deutsch|srv ua|srv privacy|srv error|local page|"
+            L"C:\\Server\\|32|admin ok");
   p.Installurl.OnlyUseLocalUrl = L"0";
   EXPECT_EQ(mgr_.InstallPage(), L"srv page");
   r.install_url.clear();
@@ -299,7 +309,8 @@ TEST_F(LoadServerXmlTest, TheDotNetRequirementTakesOneWholePair) {
 
 TEST_F(LoadServerXmlTest, TheBannerIsTheServersWithItsTimeParameter) {
   EXPECT_EQ(mgr_.BannerUrl(), L"");
-  server_.Serve(kServicePath, "<twrp><downloader><runtime><banner_url>http://b.test/?a=1</banner_url></runtime></downloader></twrp>");
+  server_.Serve(kServicePath,
+                "<twrp><downloader><runtime><banner_url>http://b.test/?a=1</banner_url></runtime></downloader></twrp>");
   Load();
   EXPECT_TRUE(std::regex_match(WideToUtf8(mgr_.BannerUrl()), std::regex(R"(http://b\.test/\?a=1&_t=\d+)")));
 }

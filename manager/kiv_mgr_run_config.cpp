@@ -43,8 +43,7 @@ void KivMgr::ReadRunConfig() {
     Log(2, "[WARN] ReadRunConfig, file not read, err=[%u]; no previous run.", readError);
   } else if (!ReadRunConfigDocument(bytes, &values, &error)) {
     Log(2, "[WARN] ReadRunConfig, file unreadable (%s); no previous run.", error.c_str());
-  } else if (!values.TmpPackagePath.empty() &&
-             !IsOwnTempPackagePath(values.TmpPackagePath, saveFolder, &error)) {
+  } else if (!values.TmpPackagePath.empty() && !IsOwnTempPackagePath(values.TmpPackagePath, saveFolder, &error)) {
     // Shown with its line breaks and the like encoded: it may be anything.
     Log(2, "[WARN] ReadRunConfig, TmpPackagePath=[%s] ignored: %s.",
         WideToAnsi(EncodeUrlBreaks(values.TmpPackagePath)).c_str(), error.c_str());

@@ -18,7 +18,8 @@ TEST_F(SimRunConfigTest, ATemporaryPackageFileReachedThroughALinkIsIgnored) {
   WriteHostFile("C/Users/Public/Documents/Tarnwick/kept.exe.~P2S", "partial");
   const std::string save = Sandbox() + "/C/Users/Public/Documents/Tarnwick";
   ASSERT_EQ(symlink((Sandbox() + "/C/Windows/System32/drivers/etc/hosts").c_str(),
-                    (save + "/inkwell_setup.exe.~P2S").c_str()), 0);
+                    (save + "/inkwell_setup.exe.~P2S").c_str()),
+            0);
   const std::pair<std::wstring, std::wstring> cases[] = {
       // The file itself is a link.
       {L"C:\\Users\\Public\\Documents\\Tarnwick\\", L"C:\\Users\\Public\\Documents\\Tarnwick\\inkwell_setup.exe.~P2S"},

@@ -114,7 +114,8 @@ TEST_F(RunConfigTest, WithoutAPathNothingIsReadOrWritten) {
 
 TEST_F(RunConfigTest, UnreadableFilesReadAsNoPreviousRun) {
   const std::string oversized = "<config><Status>1</Status>" + std::string(2 << 20, ' ') + "</config>";
-  for (const std::string& bytes : {std::string("<config><Status>1</Sta"), std::string("\xFF\xFE<\0c\0", 6), oversized}) {
+  for (const std::string& bytes :
+       {std::string("<config><Status>1</Sta"), std::string("\xFF\xFE<\0c\0", 6), oversized}) {
     ASSERT_TRUE(platform::WriteWholeFile(path_, bytes));
     auto mgr = Manager();
     mgr->ReadRunConfig();
@@ -174,7 +175,8 @@ TEST_F(RunConfigTest, OnlyATemporaryPackageFileDirectlyInTheSaveFolderIsTaken) {
     EXPECT_EQ(mgr->runConfig.Get(&RunConfig::TmpPackagePath), taken ? tmpPath : L"");
     EXPECT_TRUE(mgr->resumeFlag);  // the rest of the file still counts
   }
-  EXPECT_THAT(LogText(), HasSubstr("[WARN] ReadRunConfig, TmpPackagePath=[C:\\Windows\\System32\\config\\SAM] ignored"));
+  EXPECT_THAT(LogText(),
+              HasSubstr("[WARN] ReadRunConfig, TmpPackagePath=[C:\\Windows\\System32\\config\\SAM] ignored"));
 }
 
 // The engine's callback records the package's temporary file and writes while

@@ -55,8 +55,9 @@ TEST_F(SaveFolderTest, CustomInstallPathRules) {
   EXPECT_EQ(ResolveCustomInstallPath(L"", L"Q:\\Apps\\", L"Tarnwick", 10527), L"");
 
   std::unique_ptr<platform::RegKey> key;
-  ASSERT_EQ(platform::OpenRegKey(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\Inkwell",
-                                 platform::kRegAll, platform::RegView::kDefault, true, &key), 0u);
+  ASSERT_EQ(platform::OpenRegKey(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\Inkwell", platform::kRegAll,
+                                 platform::RegView::kDefault, true, &key),
+            0u);
   key->SetValue(L"PID", platform::MakeRegDword(10527));
   key->SetValue(L"InstallInfo", platform::MakeRegSz(L"x"));
   key->SetValue(L"InstallPath", platform::MakeRegSz(L"D:\\Programs\\Tarnwick\\Inkwell\\"));

@@ -20,20 +20,20 @@ TEST(CaseFoldTest, NamesMatchAsWindowsUpperCasesThem) {
   const Case cases[] = {
       {L"Program Files\\Kiv", L"PROGRAM FILES\\kiv", true},
       {L"a1_-.~", L"A1_-.~", true},
-      {L"\u00e4rger.txt", L"\u00c4RGER.TXT", true},   // ä, Ä
-      {L"\u00ff", L"\u0178", true},                    // ÿ, Ÿ outside Latin-1
-      {L"\u00b5", L"\u039c", true},                    // micro sign, Greek capital mu
+      {L"\u00e4rger.txt", L"\u00c4RGER.TXT", true},          // ä, Ä
+      {L"\u00ff", L"\u0178", true},                          // ÿ, Ÿ outside Latin-1
+      {L"\u00b5", L"\u039c", true},                          // micro sign, Greek capital mu
       {L"\u03b1\u03c3\u03c2", L"\u0391\u03a3\u03a3", true},  // ασς, ΑΣΣ: both sigmas
       {L"\u0434\u043e\u043c", L"\u0414\u041e\u041c", true},  // дом, ДОМ
-      {L"\uff41", L"\uff21", true},                    // fullwidth a, A
-      {L"\u1f80", L"\u1f88", true},                    // ᾀ upper-cases to its title-case form
-      {L"i", L"I", true},                              // no Turkish rule
-      {L"\u0131", L"I", false},                        // dotless ı stays itself
-      {L"\u0130", L"i", false},                        // dotted İ stays itself
-      {L"\u017f", L"S", false},                        // long s stays itself
-      {L"\u212a", L"k", false},                        // Kelvin sign stays itself
-      {L"\u00df", L"SS", false},                       // ß is never two letters
-      {L"\u00df", L"\u1e9e", false},                   // nor capital sharp s
+      {L"\uff41", L"\uff21", true},                          // fullwidth a, A
+      {L"\u1f80", L"\u1f88", true},                          // ᾀ upper-cases to its title-case form
+      {L"i", L"I", true},                                    // no Turkish rule
+      {L"\u0131", L"I", false},                              // dotless ı stays itself
+      {L"\u0130", L"i", false},                              // dotted İ stays itself
+      {L"\u017f", L"S", false},                              // long s stays itself
+      {L"\u212a", L"k", false},                              // Kelvin sign stays itself
+      {L"\u00df", L"SS", false},                             // ß is never two letters
+      {L"\u00df", L"\u1e9e", false},                         // nor capital sharp s
       {L"\U0001F600", L"\U0001F600", true},
       {L"report", L"reports", false},
   };

@@ -36,7 +36,9 @@ TEST_F(CodePageContract, CharactersMissingFromTheCodePageBecomeItsDefault) {
 }
 
 TEST_F(CodePageContract, InvalidUtf8IsReplacedOrRefused) {
-  const std::string bytes = "a\xFF" "b\xC3";
+  const std::string bytes =
+      "a\xFF"
+      "b\xC3";
   std::wstring text;
   ASSERT_TRUE(MultiByteToWide(kCodePageUtf8, bytes, &text));
   EXPECT_EQ(text, L"a\uFFFDb\uFFFD");

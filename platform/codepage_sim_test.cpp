@@ -17,12 +17,9 @@ TEST_F(CodePageTest, WideToCodePageUsesTheDefaultCharacterForWhatItLacks) {
     std::string bytes;
     bool usedDefault;
   } cases[] = {
-      {1252, L"caf\u00e9 \u20ac", "caf\xe9 \x80", false},
-      {1252, L"a\u4e2d\u6587b", "a??b", true},
-      {936, L"\u4e2d\u6587", "\xd6\xd0\xce\xc4", false},
-      {936, L"\u0e01x", "?x", true},  // Thai is not in GBK
-      {932, L"\u65e5\u672c", "\x93\xfa\x96\x7b", false},
-      {kCodePageUtf8, L"\u4e2d", "\xe4\xb8\xad", false},
+      {1252, L"caf\u00e9 \u20ac", "caf\xe9 \x80", false}, {1252, L"a\u4e2d\u6587b", "a??b", true},
+      {936, L"\u4e2d\u6587", "\xd6\xd0\xce\xc4", false},  {936, L"\u0e01x", "?x", true},  // Thai is not in GBK
+      {932, L"\u65e5\u672c", "\x93\xfa\x96\x7b", false},  {kCodePageUtf8, L"\u4e2d", "\xe4\xb8\xad", false},
   };
   for (const Case& c : cases) {
     std::string bytes;
@@ -40,9 +37,15 @@ TEST_F(CodePageTest, WideToCodePageUsesTheDefaultCharacterForWhatItLacks) {
 
 TEST_F(CodePageTest, InvalidUtf8BecomesReplacementCharactersUnlessStrict) {
   std::wstring text;
-  ASSERT_TRUE(MultiByteToWide(kCodePageUtf8, "a\xff" "b", &text));
+  ASSERT_TRUE(MultiByteToWide(kCodePageUtf8,
+                              "a\xff"
+                              "b",
+                              &text));
   EXPECT_EQ(text, L"a\uFFFDb");
-  EXPECT_FALSE(MultiByteToWide(kCodePageUtf8, "a\xff" "b", &text, true));
+  EXPECT_FALSE(MultiByteToWide(kCodePageUtf8,
+                               "a\xff"
+                               "b",
+                               &text, true));
   EXPECT_FALSE(MultiByteToWide(123456, "a", &text));
   std::string bytes;
   EXPECT_FALSE(WideToMultiByte(123456, L"a", &bytes));

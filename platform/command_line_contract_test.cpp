@@ -20,7 +20,7 @@ TEST_F(CommandLineContract, SplitsByTheWindowsRules) {
       {L"prog a  b\tc", {L"prog", L"a", L"b", L"c"}},
       {L"\"C:\\Program Files\\x.exe\" /S", {L"C:\\Program Files\\x.exe", L"/S"}},
       {L"C:\\dir\\a\\\"b c", {L"C:\\dir\\a\\\"b", L"c"}},  // no escapes in the program name
-      {L"\"a\"b c", {L"a", L"b", L"c"}},                      // its closing quote ends it even without a blank
+      {L"\"a\"b c", {L"a", L"b", L"c"}},                   // its closing quote ends it even without a blank
       {L"p \"abc\" d e", {L"p", L"abc", L"d", L"e"}},
       {L"p a\\\\\\b d\"e f\"g h", {L"p", L"a\\\\\\b", L"de fg", L"h"}},
       {L"p a\\\\b\\", {L"p", L"a\\\\b\\"}},  // backslashes before no quote are kept, even at the end

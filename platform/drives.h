@@ -8,7 +8,13 @@ namespace platform {
 
 // GetDriveTypeW values.
 enum class DriveType : uint32_t {
-  kUnknown = 0, kNoRootDir = 1, kRemovable = 2, kFixed = 3, kRemote = 4, kCdRom = 5, kRamDisk = 6
+  kUnknown = 0,
+  kNoRootDir = 1,
+  kRemovable = 2,
+  kFixed = 3,
+  kRemote = 4,
+  kCdRom = 5,
+  kRamDisk = 6
 };
 
 // GetLogicalDriveStringsW: "C:\\", "D:\\", ... in the system's order.

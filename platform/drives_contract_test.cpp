@@ -19,9 +19,7 @@ TEST_F(DrivesContract, TypeIsOfRootsOnly) {
   EXPECT_NE(std::find(roots.begin(), roots.end(), L"C:\\"), roots.end());
   EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end())) << "roots come in letter order";
   const std::pair<std::wstring, DriveType> cases[] = {
-      {L"C:\\", DriveType::kFixed},
-      {L"c:\\", DriveType::kFixed},
-      {L"Q:\\", DriveType::kNoRootDir},  // no such drive
+      {L"C:\\", DriveType::kFixed}, {L"c:\\", DriveType::kFixed}, {L"Q:\\", DriveType::kNoRootDir},  // no such drive
   };
   for (const auto& [root, type] : cases) {
     EXPECT_EQ(GetDriveTypeOf(root), type) << std::string(root.begin(), root.end());

@@ -22,7 +22,9 @@ TEST_F(DriveTypesTest, RootsComeInLetterOrderWithTheirTypes) {
                             "G": {"type": "ramdisk"}}})");
   EXPECT_EQ(GetLogicalDriveRoots(), (std::vector<std::wstring>{L"C:\\", L"D:\\", L"E:\\", L"F:\\", L"G:\\"}));
   const std::pair<std::wstring, DriveType> cases[] = {
-      {L"d:\\", DriveType::kRemovable}, {L"E:\\", DriveType::kCdRom}, {L"F:\\", DriveType::kRemote},
+      {L"d:\\", DriveType::kRemovable},
+      {L"E:\\", DriveType::kCdRom},
+      {L"F:\\", DriveType::kRemote},
       {L"G:\\", DriveType::kRamDisk},
   };
   for (const auto& [root, type] : cases) {

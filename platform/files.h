@@ -13,10 +13,10 @@ enum FileAccess : uint32_t { kAccessRead = 1, kAccessWrite = 2, kAccessDelete = 
 enum FileShare : uint32_t { kShareNone = 0, kShareRead = 1, kShareWrite = 2, kShareDelete = 4 };
 
 enum class FileDisposition {
-  kCreateNew,      // fails with kErrorFileExists when the file exists
-  kCreateAlways,   // creates or truncates
-  kOpenExisting,   // fails with kErrorFileNotFound when missing
-  kOpenAlways,     // opens or creates
+  kCreateNew,     // fails with kErrorFileExists when the file exists
+  kCreateAlways,  // creates or truncates
+  kOpenExisting,  // fails with kErrorFileNotFound when missing
+  kOpenAlways,    // opens or creates
   kTruncateExisting,
 };
 
@@ -44,12 +44,12 @@ class File {
   virtual bool Flush() = 0;
 };
 
-std::unique_ptr<File> OpenFile(const std::wstring& path, uint32_t access, uint32_t share,
-                               FileDisposition disposition, uint32_t attributes = kAttrNormal);
+std::unique_ptr<File> OpenFile(const std::wstring& path, uint32_t access, uint32_t share, FileDisposition disposition,
+                               uint32_t attributes = kAttrNormal);
 
 uint32_t GetFileAttributesOf(const std::wstring& path);  // kInvalidAttributes when missing
 bool SetFileAttributesOf(const std::wstring& path, uint32_t attributes);
-bool FileExists(const std::wstring& path);       // a plain file (not a folder)
+bool FileExists(const std::wstring& path);  // a plain file (not a folder)
 bool DirectoryExists(const std::wstring& path);
 bool DeleteFileAt(const std::wstring& path);
 // MoveFileExW; replaceExisting is MOVEFILE_REPLACE_EXISTING.
@@ -59,7 +59,7 @@ bool CreateDirectoryAt(const std::wstring& path);
 bool RemoveDirectoryAt(const std::wstring& path);
 
 struct DirEntry {
-  std::wstring name;         // file name only
+  std::wstring name;  // file name only
   bool isDirectory = false;
   uint64_t size = 0;
   int64_t modifiedUnix = 0;  // last write time, whole seconds since 1970

@@ -34,7 +34,7 @@ class FilesContract : public testing::ScratchTest {
   }
   // Opens with `access` and `share`; the last error tells why it failed.
   std::unique_ptr<File> Open(uint32_t access, uint32_t share,
-                                    FileDisposition disposition = FileDisposition::kOpenAlways) {
+                             FileDisposition disposition = FileDisposition::kOpenAlways) {
     return OpenFile(file_, access, share, disposition);
   }
 
@@ -55,9 +55,11 @@ TEST_F(FilesContract, SecondHandleIsAdmittedOnlyWhenBothShareModesAllowIt) {
       {kAccessRead, kShareRead, kAccessRead, kShareRead, true},
       {kAccessRead, kShareRead, kAccessWrite, kShareRead | kShareWrite, false},
       {kAccessRead, kShareRead | kShareWrite, kAccessWrite, kShareWrite, false},  // second denies the first's read
-      {kAccessRead | kAccessWrite, kShareRead | kShareWrite, kAccessRead | kAccessWrite, kShareRead | kShareWrite, true},
+      {kAccessRead | kAccessWrite, kShareRead | kShareWrite, kAccessRead | kAccessWrite, kShareRead | kShareWrite,
+       true},
       {kAccessWrite, kShareRead | kShareWrite, kAccessRead, kShareRead, false},  // second denies the first's write
-      {kAccessRead, kShareRead | kShareWrite | kShareDelete, kAccessDelete, kShareRead | kShareWrite | kShareDelete, true},
+      {kAccessRead, kShareRead | kShareWrite | kShareDelete, kAccessDelete, kShareRead | kShareWrite | kShareDelete,
+       true},
       {kAccessRead, kShareRead | kShareWrite, kAccessDelete, kShareRead | kShareWrite | kShareDelete, false},
   };
   for (const auto& c : cases) {

@@ -45,11 +45,16 @@ DWORD DesiredAccess(uint32_t access) {
 
 DWORD CreationDisposition(FileDisposition disposition) {
   switch (disposition) {
-    case FileDisposition::kCreateNew: return CREATE_NEW;
-    case FileDisposition::kCreateAlways: return CREATE_ALWAYS;
-    case FileDisposition::kOpenExisting: return OPEN_EXISTING;
-    case FileDisposition::kOpenAlways: return OPEN_ALWAYS;
-    case FileDisposition::kTruncateExisting: return TRUNCATE_EXISTING;
+    case FileDisposition::kCreateNew:
+      return CREATE_NEW;
+    case FileDisposition::kCreateAlways:
+      return CREATE_ALWAYS;
+    case FileDisposition::kOpenExisting:
+      return OPEN_EXISTING;
+    case FileDisposition::kOpenAlways:
+      return OPEN_ALWAYS;
+    case FileDisposition::kTruncateExisting:
+      return TRUNCATE_EXISTING;
   }
   return OPEN_EXISTING;
 }
@@ -129,9 +134,7 @@ std::wstring SearchPattern(const std::wstring& folder) {
   return folder + (separated ? L"*" : L"\\*");
 }
 
-bool IsDotEntry(const wchar_t* name) {
-  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
-}
+bool IsDotEntry(const wchar_t* name) { return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)); }
 
 DirEntry EntryOf(const WIN32_FIND_DATAW& found) {
   bool isDirectory = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -149,8 +152,8 @@ void SortLikeNtfs(std::vector<DirEntry>* entries) {
 
 }  // namespace
 
-std::unique_ptr<File> OpenFile(const std::wstring& path, uint32_t access, uint32_t share,
-                               FileDisposition disposition, uint32_t attributes) {
+std::unique_ptr<File> OpenFile(const std::wstring& path, uint32_t access, uint32_t share, FileDisposition disposition,
+                               uint32_t attributes) {
   HANDLE handle = CreateFileW(path.c_str(), DesiredAccess(access), share, nullptr, CreationDisposition(disposition),
                               attributes, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;

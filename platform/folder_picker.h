@@ -25,7 +25,6 @@ enum class PickerRoot : int {
 // above the tree. True with the chosen folder's path (SHGetPathFromIDListW)
 // when the user confirms; false when the user cancels (kErrorCancelled) or
 // the choice has no file-system path.
-bool PickFolder(WindowHandle owner, const std::wstring& title, PickerRoot root, uint32_t flags,
-                std::wstring* folder);
+bool PickFolder(WindowHandle owner, const std::wstring& title, PickerRoot root, uint32_t flags, std::wstring* folder);
 
 }  // namespace platform

@@ -9,8 +9,7 @@
 
 namespace platform {
 
-bool PickFolder(WindowHandle owner, const std::wstring& title, PickerRoot root, uint32_t flags,
-                std::wstring* folder) {
+bool PickFolder(WindowHandle owner, const std::wstring& title, PickerRoot root, uint32_t flags, std::wstring* folder) {
   HWND ownerWindow = win::HwndOf(owner);
   PIDLIST_ABSOLUTE rootItem = nullptr;
   // Without its item list the tree starts at the desktop, which still

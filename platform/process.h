@@ -30,7 +30,7 @@
 
 namespace platform {
 
-inline constexpr uint32_t kStillActive = 259;    // STILL_ACTIVE
+inline constexpr uint32_t kStillActive = 259;  // STILL_ACTIVE
 inline constexpr uint32_t kWaitInfinite = 0xFFFFFFFFu;
 
 enum class WaitResult { kSignaled, kTimeout, kFailed };
@@ -52,12 +52,12 @@ class Process {
 
 // SHELLEXECUTEINFOW without an owner window.
 struct ShellExecuteRequest {
-  std::wstring verb;        // empty: the file type's default action; "open", "runas", ...
-  std::wstring file;        // program, document or URL
-  std::wstring parameters;  // command-line tail for a program
-  std::wstring directory;   // working folder; empty: the caller's
-  int show = 1;             // SW_* show command (windowing.h), 1: SW_SHOWNORMAL
-  bool wantProcess = false; // SEE_MASK_NOCLOSEPROCESS
+  std::wstring verb;         // empty: the file type's default action; "open", "runas", ...
+  std::wstring file;         // program, document or URL
+  std::wstring parameters;   // command-line tail for a program
+  std::wstring directory;    // working folder; empty: the caller's
+  int show = 1;              // SW_* show command (windowing.h), 1: SW_SHOWNORMAL
+  bool wantProcess = false;  // SEE_MASK_NOCLOSEPROCESS
 };
 
 struct ShellExecuteResult {

@@ -79,8 +79,8 @@ TEST_F(ProcessContract, ParametersReachTheProgramSplitByTheWindowsRules) {
   };
   const Case cases[] = {
       {L"plain \"two words\"", "plain\ntwo words\n"},
-      {L"C:\\dir\\file a\\\"q", "C:\\dir\\file\na\"q\n"},       // backslashes are literal unless before a quote
-      {L"\"end\\\\\" x\\\\\\\"y", "end\\\nx\\\"y\n"},            // 2n: n and a quote that groups; 2n+1: n and a quote
+      {L"C:\\dir\\file a\\\"q", "C:\\dir\\file\na\"q\n"},  // backslashes are literal unless before a quote
+      {L"\"end\\\\\" x\\\\\\\"y", "end\\\nx\\\"y\n"},      // 2n: n and a quote that groups; 2n+1: n and a quote
       {L"\"C:\\Program Files\\App\\\\\"", "C:\\Program Files\\App\\\n"},
   };
   for (const auto& c : cases) {

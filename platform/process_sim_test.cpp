@@ -21,9 +21,10 @@ using testing::JournalEntries;
 class ProcessTest : public testing::SimMachineTest {
  protected:
   void SetUp() override {
-    UseProfile("{" + testprogs::ProgramsMember({{"C:\\Tools\\exit_with.exe", "exit_with"},
-                                                 {"C:\\Tools\\write_args.exe", "write_args"},
-                                                 {"C:\\Windows\\System32\\cleanmgr.exe", "exit_with"}}) +
+    UseProfile("{" +
+               testprogs::ProgramsMember({{"C:\\Tools\\exit_with.exe", "exit_with"},
+                                          {"C:\\Tools\\write_args.exe", "write_args"},
+                                          {"C:\\Windows\\System32\\cleanmgr.exe", "exit_with"}}) +
                "}");
   }
 
@@ -55,8 +56,13 @@ class ProcessTest : public testing::SimMachineTest {
 
 TEST_F(ProcessTest, ExitCodesKeepAllThirtyTwoBits) {
   const std::pair<std::wstring, uint32_t> cases[] = {
-      {L"0", 0}, {L"255", 255}, {L"256", 256}, {L"3000000000", 3000000000u},
-      {L"-1", 0xFFFFFFFFu}, {L"-1073741819", 0xC0000005u}, {L"1603", 1603},
+      {L"0", 0},
+      {L"255", 255},
+      {L"256", 256},
+      {L"3000000000", 3000000000u},
+      {L"-1", 0xFFFFFFFFu},
+      {L"-1073741819", 0xC0000005u},
+      {L"1603", 1603},
   };
   for (const auto& [arg, expected] : cases) {
     auto process = Start(L"C:\\Tools\\exit_with.exe " + arg);
@@ -100,8 +106,8 @@ TEST_F(ProcessTest, ProgramsInTheSandboxRunThemselves) {
   CopyIntoSandbox(testprogs::HostPath("exit_with"), "C/Users/me/Downloads/setup.exe");
   // ... and a script that reports a 32-bit code through the exit-code file
   // (70000 ends in the byte 112).
-  std::string script = WriteHostFile("C/pkg/stand in.exe",
-                                     "#!/bin/sh\necho 70000 > \"$KIV_SIM_EXIT_CODE_FILE\"\nexit 112\n");
+  std::string script =
+      WriteHostFile("C/pkg/stand in.exe", "#!/bin/sh\necho 70000 > \"$KIV_SIM_EXIT_CODE_FILE\"\nexit 112\n");
   chmod(script.c_str(), 0755);
 
   ShellExecuteRequest request;
@@ -177,7 +183,8 @@ TEST_F(ProcessTest, ShellOutcomesWithoutAProcess) {
 }
 
 TEST_F(ProcessTest, DeclinedElevationStartsNothing) {
-  UseProfile("{\"elevation\": \"decline\", " + testprogs::ProgramsMember({{"C:\\Tools\\exit_with.exe", "exit_with"}}) + "}");
+  UseProfile("{\"elevation\": \"decline\", " + testprogs::ProgramsMember({{"C:\\Tools\\exit_with.exe", "exit_with"}}) +
+             "}");
   ShellExecuteRequest request;
   request.verb = L"runas";
   request.file = L"C:\\Tools\\exit_with.exe";

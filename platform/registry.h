@@ -52,8 +52,8 @@ class RegKey {
 
 // RegOpenKeyExW (create false) or RegCreateKeyExW (create true). The empty
 // value name is the key's default value.
-uint32_t OpenRegKey(RegRoot root, const std::wstring& subKey, uint32_t access, RegView view,
-                    bool create, std::unique_ptr<RegKey>* key);
+uint32_t OpenRegKey(RegRoot root, const std::wstring& subKey, uint32_t access, RegView view, bool create,
+                    std::unique_ptr<RegKey>* key);
 
 // RegDeleteTreeW and RegDeleteKeyExW: deletes the key `subKey` of `view`
 // with all its sub-keys and values. kErrorFileNotFound when it is missing.

@@ -55,9 +55,9 @@ TEST_F(RegistryContract, ValuesAreSetQueriedReplacedAndDeleted) {
   EXPECT_EQ(key->DeleteValue(L"Count"), kErrorFileNotFound);
 
   std::unique_ptr<RegKey> readOnly;
-  ASSERT_EQ(OpenRegKey(RegRoot::kCurrentUser, ScratchKey() + L"\\Product", kRegRead, RegView::kDefault, false,
-                       &readOnly),
-            kErrorSuccess);
+  ASSERT_EQ(
+      OpenRegKey(RegRoot::kCurrentUser, ScratchKey() + L"\\Product", kRegRead, RegView::kDefault, false, &readOnly),
+      kErrorSuccess);
   EXPECT_EQ(readOnly->SetValue(L"x", MakeRegDword(1)), kErrorAccessDenied);
 }
 
@@ -142,8 +142,8 @@ TEST_F(RegistryContract, NamesAreCaseBlindBeyondAscii) {
   ASSERT_EQ(key->SetValue(L"\u00c4rger", MakeRegDword(1)), kErrorSuccess);  // Ärger
   key.reset();
   std::unique_ptr<RegKey> upper;
-  ASSERT_EQ(OpenRegKey(RegRoot::kCurrentUser, ScratchKey() + L"\\GR\u00d6\u00dfE", kRegRead, RegView::kDefault,
-                       false, &upper),
+  ASSERT_EQ(OpenRegKey(RegRoot::kCurrentUser, ScratchKey() + L"\\GR\u00d6\u00dfE", kRegRead, RegView::kDefault, false,
+                       &upper),
             kErrorSuccess);
   RegValue value;
   EXPECT_EQ(upper->QueryValue(L"\u00e4RGER", &value, 4), kErrorSuccess);

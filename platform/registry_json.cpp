@@ -46,11 +46,16 @@ bool RegValueFromJson(const cJSON* item, RegValue* value) {
   std::string name = type->valuestring;
   uint64_t number = cJSON_IsNumber(data) ? static_cast<uint64_t>(data->valuedouble) : 0;
   std::wstring text = cJSON_IsString(data) ? WideOfUtf8(data->valuestring) : L"";
-  if (name == "REG_SZ") *value = MakeRegSz(text, kRegSz);
-  else if (name == "REG_EXPAND_SZ") *value = MakeRegSz(text, kRegExpandSz);
-  else if (name == "REG_DWORD") *value = MakeRegDword(static_cast<uint32_t>(number));
-  else if (name == "REG_QWORD") *value = {kRegQword, LittleEndian(number, 8)};
-  else if (name == "REG_BINARY") *value = {kRegBinary, BytesOfHex(cJSON_IsString(data) ? data->valuestring : "")};
+  if (name == "REG_SZ")
+    *value = MakeRegSz(text, kRegSz);
+  else if (name == "REG_EXPAND_SZ")
+    *value = MakeRegSz(text, kRegExpandSz);
+  else if (name == "REG_DWORD")
+    *value = MakeRegDword(static_cast<uint32_t>(number));
+  else if (name == "REG_QWORD")
+    *value = {kRegQword, LittleEndian(number, 8)};
+  else if (name == "REG_BINARY")
+    *value = {kRegBinary, BytesOfHex(cJSON_IsString(data) ? data->valuestring : "")};
   else if (name == "REG_DWORD_BIG_ENDIAN") {
     std::string bytes = LittleEndian(number, 4);
     *value = {kRegDwordBigEndian, std::string(bytes.rbegin(), bytes.rend())};

@@ -70,14 +70,14 @@ class NonAdministratorTest : public testing::SimMachineTest {
 
 TEST_F(NonAdministratorTest, OnlyReadsTheMachineKeys) {
   std::unique_ptr<RegKey> key;
-  EXPECT_EQ(OpenRegKey(RegRoot::kLocalMachine, L"SOFTWARE\\Microsoft\\Internet Explorer", kRegAll, RegView::k32,
-                       false, &key),
-            kErrorAccessDenied);
+  EXPECT_EQ(
+      OpenRegKey(RegRoot::kLocalMachine, L"SOFTWARE\\Microsoft\\Internet Explorer", kRegAll, RegView::k32, false, &key),
+      kErrorAccessDenied);
   EXPECT_EQ(OpenRegKey(RegRoot::kLocalMachine, L"SOFTWARE\\New", kRegRead, RegView::k32, true, &key),
             kErrorAccessDenied);
-  ASSERT_EQ(OpenRegKey(RegRoot::kLocalMachine, L"SOFTWARE\\Microsoft\\Internet Explorer", kRegRead, RegView::k32,
-                       true, &key),
-            kErrorSuccess);
+  ASSERT_EQ(
+      OpenRegKey(RegRoot::kLocalMachine, L"SOFTWARE\\Microsoft\\Internet Explorer", kRegRead, RegView::k32, true, &key),
+      kErrorSuccess);
   RegValue value;
   ASSERT_EQ(key->QueryValue(L"Version", &value, 4096), kErrorSuccess);
   EXPECT_EQ(RegValueText(value), L"9.11.19041.0");

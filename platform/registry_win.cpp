@@ -13,9 +13,12 @@ namespace {
 
 HKEY RootKey(RegRoot root) {
   switch (root) {
-    case RegRoot::kClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegRoot::kCurrentUser: return HKEY_CURRENT_USER;
-    case RegRoot::kLocalMachine: return HKEY_LOCAL_MACHINE;
+    case RegRoot::kClassesRoot:
+      return HKEY_CLASSES_ROOT;
+    case RegRoot::kCurrentUser:
+      return HKEY_CURRENT_USER;
+    case RegRoot::kLocalMachine:
+      return HKEY_LOCAL_MACHINE;
   }
   return HKEY_CURRENT_USER;
 }
@@ -47,8 +50,8 @@ class WinRegKey : public RegKey {
         return ERROR_MORE_DATA;
       }
       value->data.assign(size, '\0');
-      status = RegQueryValueExW(key_.get(), name.c_str(), nullptr, &type,
-                                reinterpret_cast<BYTE*>(value->data.data()), &size);
+      status = RegQueryValueExW(key_.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value->data.data()),
+                                &size);
       if (status == ERROR_MORE_DATA) continue;  // grown by another writer meanwhile
       if (status != ERROR_SUCCESS) return status;
       value->type = type;

@@ -51,7 +51,9 @@ TEST_F(SessionTest, ClipboardTextComesInTheAnsiCodePage) {
   EXPECT_FALSE(GetClipboardAnsiText(&text));  // the built-in machine's clipboard is empty
   UseProfile("{\"clipboard\": \"Gr\u00fc\u00dfe \u4e2d\"}");
   ASSERT_TRUE(GetClipboardAnsiText(&text));
-  EXPECT_EQ(text, "Gr\xfc\xdf" "e ?");  // code page 1252 lacks the CJK character
+  EXPECT_EQ(text,
+            "Gr\xfc\xdf"
+            "e ?");  // code page 1252 lacks the CJK character
   UseProfile("{\"clipboard\": \"\u4e2d\", \"locale\": {\"ansi_codepage\": 936}}");
   ASSERT_TRUE(GetClipboardAnsiText(&text));
   EXPECT_EQ(text, "\xd6\xd0");

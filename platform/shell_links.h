@@ -8,8 +8,7 @@ namespace platform {
 // SetWorkingDirectory) saved through IPersistFile::Save(linkPath, TRUE).
 // COM must be initialised on the calling thread. False when any step fails,
 // e.g. when the link's folder does not exist.
-bool SaveShellLink(const std::wstring& linkPath, const std::wstring& targetPath,
-                   const std::wstring& workingDirectory);
+bool SaveShellLink(const std::wstring& linkPath, const std::wstring& targetPath, const std::wstring& workingDirectory);
 
 // SHFileOperationW(FO_DELETE) of one file with FOF_SILENT |
 // FOF_NOCONFIRMATION | FOF_NOERRORUI: no progress, no question, no error box,

@@ -21,8 +21,7 @@ bool FailWith(HRESULT result) {
 
 }  // namespace
 
-bool SaveShellLink(const std::wstring& linkPath, const std::wstring& targetPath,
-                   const std::wstring& workingDirectory) {
+bool SaveShellLink(const std::wstring& linkPath, const std::wstring& targetPath, const std::wstring& workingDirectory) {
   IShellLinkW* link = nullptr;
   HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                     reinterpret_cast<void**>(&link));

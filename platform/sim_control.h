@@ -36,8 +36,7 @@ namespace platform::sim {
 // Switches this process to another machine: the profile text (JSON, merged
 // over the built-in one) and the sandbox folder (created when missing). Also
 // exported to the environment so that child processes share the machine.
-bool UseMachine(const std::string& profileJson, const std::string& sandboxFolder,
-                std::string* error);
+bool UseMachine(const std::string& profileJson, const std::string& sandboxFolder, std::string* error);
 
 std::string SandboxFolder();
 // Host path of the journal: one JSON object a line, appended by shell opens,

@@ -17,7 +17,12 @@ Wow64Answer QueryWow64Process();
 
 // GetNativeSystemInfo's wProcessorArchitecture (PROCESSOR_ARCHITECTURE_*).
 enum class ProcessorArchitecture : uint16_t {
-  kIntel = 0, kArm = 5, kIa64 = 6, kAmd64 = 9, kArm64 = 12, kUnknown = 0xFFFF
+  kIntel = 0,
+  kArm = 5,
+  kIa64 = 6,
+  kAmd64 = 9,
+  kArm64 = 12,
+  kUnknown = 0xFFFF
 };
 ProcessorArchitecture GetNativeProcessorArchitecture();
 

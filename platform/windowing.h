@@ -12,8 +12,15 @@ namespace platform {
 
 using WindowHandle = uint32_t;
 
-enum ShowCommand : int { kSwHide = 0, kSwShowNormal = 1, kSwShowMinimized = 2, kSwShow = 5,
-                         kSwMinimize = 6, kSwShowNoActivate = 4, kSwRestore = 9 };
+enum ShowCommand : int {
+  kSwHide = 0,
+  kSwShowNormal = 1,
+  kSwShowMinimized = 2,
+  kSwShow = 5,
+  kSwMinimize = 6,
+  kSwShowNoActivate = 4,
+  kSwRestore = 9
+};
 
 struct WindowMessage {
   WindowHandle window = 0;
@@ -24,8 +31,7 @@ struct WindowMessage {
 };
 
 // Creates a top-level window of this process (hidden until shown); 0 on failure.
-WindowHandle CreateTopLevelWindow(const std::wstring& className, const std::wstring& title,
-                                  WindowHandle owner = 0);
+WindowHandle CreateTopLevelWindow(const std::wstring& className, const std::wstring& title, WindowHandle owner = 0);
 bool DestroyTopLevelWindow(WindowHandle window);
 // FindWindowW(className, title): 0 when no such window exists.
 WindowHandle FindTopLevelWindow(const std::wstring& className, const std::wstring& title);

@@ -126,7 +126,8 @@ TEST_F(WindowingContract, ShowStatesOwnedPopupsAndZOrder) {
   EXPECT_EQ(GetWindowProcessId(popup), 0u);
   EXPECT_FALSE(DestroyTopLevelWindow(popup)) << "destroyed once";
 
-  if (UnderWine()) GTEST_SKIP() << "Wine's null graphics driver does not raise the window SetForegroundWindow activates";
+  if (UnderWine())
+    GTEST_SKIP() << "Wine's null graphics driver does not raise the window SetForegroundWindow activates";
   EXPECT_LT(at(main), at(other));
 }
 

@@ -77,8 +77,8 @@ WindowHandle CreateTopLevelWindow(const std::wstring& className, const std::wstr
 bool DestroyTopLevelWindow(WindowHandle window) { return DestroyWindow(HwndOf(window)) != FALSE; }
 
 WindowHandle FindTopLevelWindow(const std::wstring& className, const std::wstring& title) {
-  return WindowHandleOf(FindWindowW(className.empty() ? nullptr : className.c_str(),
-                                    title.empty() ? nullptr : title.c_str()));
+  return WindowHandleOf(
+      FindWindowW(className.empty() ? nullptr : className.c_str(), title.empty() ? nullptr : title.c_str()));
 }
 
 std::vector<WindowHandle> EnumTopLevelWindows() {
@@ -101,9 +101,7 @@ WindowHandle GetWindowOwner(WindowHandle window) { return WindowHandleOf(GetWind
 
 bool ShowWindowAs(WindowHandle window, int command) { return ShowWindow(HwndOf(window), command) != FALSE; }
 
-WindowHandle GetLastActivePopupOf(WindowHandle window) {
-  return WindowHandleOf(GetLastActivePopup(HwndOf(window)));
-}
+WindowHandle GetLastActivePopupOf(WindowHandle window) { return WindowHandleOf(GetLastActivePopup(HwndOf(window))); }
 
 bool SetForegroundWindowTo(WindowHandle window) { return SetForegroundWindow(HwndOf(window)) != FALSE; }
 

@@ -114,9 +114,9 @@ TEST_F(ReporterTest, ErrorLogReportUploadsEachLogThenWhiteListsAndReportsThem) {
     const HttpRequestRecord& upload = requests[1 + i];
     EXPECT_EQ(upload.method, "POST");
     EXPECT_EQ(upload.version, "HTTP/1.0");
-    EXPECT_EQ(OwnHeaderNames(upload), (std::set<std::string>{"authorization", "content-type", "x-app-key",
-                                                             "x-client-type", "x-lang", "x-client-sn", "x-prod-id",
-                                                             "x-prod-ver"}));
+    EXPECT_EQ(OwnHeaderNames(upload),
+              (std::set<std::string>{"authorization", "content-type", "x-app-key", "x-client-type", "x-lang",
+                                     "x-client-sn", "x-prod-id", "x-prod-ver"}));
     EXPECT_EQ(upload.headers.at("authorization"), "Bearer " + kToken);
     EXPECT_THAT(upload.headers.at("content-type"), HasSubstr("multipart/form-data; boundary="));
     EXPECT_EQ(upload.headers.at("x-app-key"), service::deployment::kAppKey);
@@ -157,10 +157,12 @@ TEST_F(ReporterTest, OnlyExistingLogsOfTheRunAreUploaded) {
   };
   const std::vector<Case> cases = {
       {"package log left out", true, {L"setup.log", L"setup.SubPack1.log"}, false, L"", {"twKIV.log"}},
-      {"all candidates", true,
+      {"all candidates",
+       true,
        {L"setup.log", L"setup.SubPack1.log", L"setup.SubPack2.log", L"setup.SubPack3.log", L"setup.SubPack4.log",
         L"other.log"},
-       true, L"",
+       true,
+       L"",
        {"twKIV.log", "setup.log", "setup.SubPack1.log", "setup.SubPack2.log", "setup.SubPack3.log"}},
       {"no main log", false, {L"setup.SubPack3.log"}, true, L"", {"setup.SubPack3.log"}},
       {"a package log that is not the recorded one", true, {L"other.log"}, true, L"other.log", {"twKIV.log"}},
@@ -361,10 +363,12 @@ TEST_F(ReporterTest, SupportTicketCarriesTheContactAsEmailOrMobile) {
     ASSERT_EQ(tickets.size(), 1u);
     EXPECT_EQ(tickets[0].headers["content-type"], "application/json");
     std::string contact = WideToUtf8(c.contact);
-    EXPECT_EQ(tickets[0].body, "{\"title\":\"KIV Install Failed\",\"contents\":\"install code 1603\\n\xc3\xa9t\xc3\xa9\","
-                               "\"contact_type\":\"" + c.kind + "\",\"" + c.kind + "\":\"" + contact +
-                                   "\",\"product_id\":10819,\"product_version\":\"3.1.0.2\","
-                                   "\"ticket_form_id\":10310875932697,\"attachment\":[{\"file_id\":1},{\"file_id\":2}]}");
+    EXPECT_EQ(tickets[0].body,
+              "{\"title\":\"KIV Install Failed\",\"contents\":\"install code 1603\\n\xc3\xa9t\xc3\xa9\","
+              "\"contact_type\":\"" +
+                  c.kind + "\",\"" + c.kind + "\":\"" + contact +
+                  "\",\"product_id\":10819,\"product_version\":\"3.1.0.2\","
+                  "\"ticket_form_id\":10310875932697,\"attachment\":[{\"file_id\":1},{\"file_id\":2}]}");
   }
   EXPECT_THAT(LogText(), HasSubstr("[INFO] contact: user@example.com"));
   EXPECT_THAT(LogText(), HasSubstr("[INFO] report support."));

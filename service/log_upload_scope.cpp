@@ -45,7 +45,8 @@ std::vector<std::wstring> PackageLogCandidates(const std::wstring& packageLog) {
   std::vector<std::wstring> candidates = {packageLog};
   if (packageLog.size() < 4) return candidates;
   std::wstring stem = packageLog.substr(0, packageLog.size() - 4);
-  for (const wchar_t* suffix : {L".SubPack1.log", L".SubPack2.log", L".SubPack3.log"}) candidates.push_back(stem + suffix);
+  for (const wchar_t* suffix : {L".SubPack1.log", L".SubPack2.log", L".SubPack3.log"})
+    candidates.push_back(stem + suffix);
   return candidates;
 }
 

@@ -22,17 +22,17 @@ TEST(LogUploadScopeTest, OnlyTheLogFolderAndTheRecordedPackageLogsQualify) {
   } cases[] = {
       {L"C:\\Temp\\Tarnwick\\KIV\\twKIV.log", true},
       {L"C:\\Temp\\Tarnwick\\KIV\\old\\twKIV.1.log", true},
-      {L"c:/temp/tarnwick/kiv//TWKIV.LOG", true},             // as Windows resolves it
+      {L"c:/temp/tarnwick/kiv//TWKIV.LOG", true},  // as Windows resolves it
       {L"D:\\Pkg\\setup.log", true},
       {L"d:\\pkg\\SETUP.SubPack3.log", true},
       {L"D:\\Pkg\\setup.SubPack4.log", false},
       {L"D:\\Pkg\\other.log", false},
-      {L"C:\\Temp\\Tarnwick\\KIV", false},                     // the folder itself
+      {L"C:\\Temp\\Tarnwick\\KIV", false},  // the folder itself
       {L"C:\\Temp\\Tarnwick\\KIV\\", false},
-      {L"C:\\Temp\\Tarnwick\\KIV2\\x.log", false},             // a sibling sharing the prefix
+      {L"C:\\Temp\\Tarnwick\\KIV2\\x.log", false},  // a sibling sharing the prefix
       {L"C:\\Temp\\Tarnwick\\KIV\\..\\secret.txt", false},
       {L"C:\\Temp\\Tarnwick\\KIV\\.\\twKIV.log", false},
-      {L"C:\\Temp\\Tarnwick\\KIV\\twKIV.log:hidden", false},   // a stream
+      {L"C:\\Temp\\Tarnwick\\KIV\\twKIV.log:hidden", false},  // a stream
       {L"\\\\server\\share\\Temp\\Tarnwick\\KIV\\twKIV.log", false},
       {L"\\\\?\\C:\\Temp\\Tarnwick\\KIV\\twKIV.log", false},
       {L"twKIV.log", false},

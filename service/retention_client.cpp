@@ -20,15 +20,12 @@ constexpr const char* kDefaultProductVersion = "4.0.5.0";
 // id would reach the apply call changed.
 constexpr double kMaxExactInteger = 9007199254740992.0;
 
-std::string Send(int method, const std::string& url, const std::vector<std::string>& headers,
-                 const std::string& body) {
+std::string Send(int method, const std::string& url, const std::vector<std::string>& headers, const std::string& body) {
   int code = 0;
   return ns_VYN::CurlRequest(method, Utf8ToWideStrict(url), headers, true, false, body, &code);
 }
 
-const cJSON* Member(const cJSON* object, const char* name) {
-  return cJSON_GetObjectItemCaseSensitive(object, name);
-}
+const cJSON* Member(const cJSON* object, const char* name) { return cJSON_GetObjectItemCaseSensitive(object, name); }
 
 // The answer's `data` object, or null.
 const cJSON* DataOf(const cJSON* answer) {

@@ -31,7 +31,6 @@ std::string ServicePostQuiet(const std::string& path, const std::vector<std::str
   return SendWithHostFallback(path, PostAttempt(headers, body), false);
 }
 
-std::string ServicePostJson(const std::string& path, const std::vector<std::string>& headers,
-                            const std::string& body) {
+std::string ServicePostJson(const std::string& path, const std::vector<std::string>& headers, const std::string& body) {
   return SendWithHostFallback(path, PostAttempt(headers, body), true);
 }

@@ -17,7 +17,5 @@ std::string SendWithHostFallback(const std::string& path, const ServiceAttempt& 
 
 // POST of `body` with `headers` (complete lines), HTTP/1.0, no header
 // capture; the answer text. The Json form logs the host switch.
-std::string ServicePostQuiet(const std::string& path, const std::vector<std::string>& headers,
-                             const std::string& body);
-std::string ServicePostJson(const std::string& path, const std::vector<std::string>& headers,
-                            const std::string& body);
+std::string ServicePostQuiet(const std::string& path, const std::vector<std::string>& headers, const std::string& body);
+std::string ServicePostJson(const std::string& path, const std::vector<std::string>& headers, const std::string& body);

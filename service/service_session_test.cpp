@@ -35,9 +35,7 @@ const std::string kSeriesPath = "/v1/product/series";
 const std::string kSign = "{1b4e28ba-2fa1-41d2-883f-0016d3cca427G}";
 const std::string kOk = R"({"code":0,"data":{}})";
 
-std::string TokenAnswer(const std::string& token) {
-  return R"({"code":0,"data":{"access_token":")" + token + R"("}})";
-}
+std::string TokenAnswer(const std::string& token) { return R"({"code":0,"data":{"access_token":")" + token + R"("}})"; }
 
 class ServiceSessionTest : public ServiceServersTest {};
 
@@ -55,8 +53,8 @@ TEST_F(ServiceSessionTest, ProductSeriesFetchesATokenAndPostsTheIdAsANumber) {
   EXPECT_EQ(token.target, kTokenPath);
   EXPECT_EQ(token.body, std::string("{\"grant_type\":\"client_credentials\",\"app_secret\":\"") +
                             service::deployment::kAppSecret + "\"}");
-  EXPECT_EQ(OwnHeaderNames(token), (std::set<std::string>{"x-client-type", "content-type", "x-app-key",
-                                                          "x-client-sn", "x-prod-id", "x-prod-ver"}));
+  EXPECT_EQ(OwnHeaderNames(token), (std::set<std::string>{"x-client-type", "content-type", "x-app-key", "x-client-sn",
+                                                          "x-prod-id", "x-prod-ver"}));
   EXPECT_EQ(token.headers.at("x-client-type"), "1");
   EXPECT_EQ(token.headers.at("content-type"), "application/json");
   EXPECT_EQ(token.headers.at("x-app-key"), service::deployment::kAppKey);

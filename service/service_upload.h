@@ -6,5 +6,5 @@
 
 // POSTs `bytes` under `fileName` (UTF-8) to `path` with `headers`; the
 // answer text.
-std::string ServiceUpload(const std::string& path, const std::vector<std::string>& headers,
-                          const std::string& fileName, const std::string& bytes);
+std::string ServiceUpload(const std::string& path, const std::vector<std::string>& headers, const std::string& fileName,
+                          const std::string& bytes);

@@ -24,7 +24,9 @@ TEST_F(CommandLineTest, SplitsKeysAtTheFirstEqualsAndTheLastOccurrenceWins) {
 TEST_F(CommandLineTest, DecodesTheAnsiCodePage) {
   USE_PROFILE(R"({"locale": {"user_lcid": 1033}})");  // English (United States): code page 1252
   // "Français" in code page 1252.
-  CommandLineTable t = ParseCommandLine("HostLang=Fran\xE7" "ais");
+  CommandLineTable t = ParseCommandLine(
+      "HostLang=Fran\xE7"
+      "ais");
   EXPECT_EQ(ValueOf(t, L"HostLang"), L"Fran\u00E7ais");
 }
 
@@ -34,11 +36,18 @@ TEST(HostHwnd, OnlySignedDecimal32BitNumbersAreHandles) {
     bool ok;
     int32_t value;
   } cases[] = {
-      {L"1312", true, 1312},         {L"-5", true, -5},         {L"+7", true, 7},
-      {L"2147483647", true, INT32_MAX}, {L"-2147483648", true, INT32_MIN},
-      {L"2147483648", false, 0},     {L"99999999999999999999", false, 0},
-      {L"0x520", false, 0},          {L"12ab", false, 0},       {L"", false, 0},
-      {L"-", false, 0},              {L" 12", false, 0},
+      {L"1312", true, 1312},
+      {L"-5", true, -5},
+      {L"+7", true, 7},
+      {L"2147483647", true, INT32_MAX},
+      {L"-2147483648", true, INT32_MIN},
+      {L"2147483648", false, 0},
+      {L"99999999999999999999", false, 0},
+      {L"0x520", false, 0},
+      {L"12ab", false, 0},
+      {L"", false, 0},
+      {L"-", false, 0},
+      {L" 12", false, 0},
   };
   for (const auto& c : cases) {
     int32_t handle = 0;

@@ -117,8 +117,7 @@ int KivMain(const std::string& ansiCommandLine) {
 
   const std::wstring semaphoreName = SingleInstanceName(mgr.productConfig.ProductName, forkMode);
   bool existed = false;
-  std::unique_ptr<platform::NamedSemaphore> instance =
-      platform::CreateNamedSemaphore(semaphoreName, 1, 1, &existed);
+  std::unique_ptr<platform::NamedSemaphore> instance = platform::CreateNamedSemaphore(semaphoreName, 1, 1, &existed);
   if (existed) {
     Log(2, "[WARN] Already exist PreInstance.");
     if (!forkMode) ActivateExistingWindow(mgr.productConfig.ProductName);

@@ -46,7 +46,7 @@ class StartupTest : public platform::testing::SimMachineTest {
 
 // Runs the start-up in a child with `commandLine` and expects `exitCode`.
 #define EXPECT_START(commandLine, exitCode) \
-  EXPECT_EXIT(exit(KivMain(commandLine)), ::testing::ExitedWithCode((exitCode) & 0xFF), "")
+  EXPECT_EXIT(exit(KivMain(commandLine)), ::testing::ExitedWithCode((exitCode)&0xFF), "")
 
 TEST_F(StartupTest, WithoutAdministratorRightsOnlyTheNormalModeSaysSo) {
   UseProfile(R"({"admin": false})");

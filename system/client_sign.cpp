@@ -56,8 +56,7 @@ namespace {
 constexpr size_t kClientSignChars = 49;
 
 bool ReadClientSign(platform::RegRoot root, const std::wstring& key, platform::RegView view, std::wstring* sign) {
-  return system_registry::ReadRegString(root, key, view, true, L"ClientSign", kClientSignChars, sign) &&
-         !sign->empty();
+  return system_registry::ReadRegString(root, key, view, true, L"ClientSign", kClientSignChars, sign) && !sign->empty();
 }
 
 void WriteClientSign(const std::wstring& key, const std::wstring& sign) {

@@ -14,8 +14,8 @@ constexpr size_t kNameChars = 255;
 constexpr size_t kPathChars = 259;
 
 bool OpenForReading(const std::wstring& subKey, std::unique_ptr<platform::RegKey>* key) {
-  return platform::OpenRegKey(platform::RegRoot::kLocalMachine, subKey, platform::kRegRead,
-                              platform::RegView::kDefault, false, key) == platform::kErrorSuccess;
+  return platform::OpenRegKey(platform::RegRoot::kLocalMachine, subKey, platform::kRegRead, platform::RegView::kDefault,
+                              false, key) == platform::kErrorSuccess;
 }
 
 // The number at the start of the text, 0 when there is none (as _wtoi reads).
@@ -60,8 +60,7 @@ bool HasDotNet2Policy() {
   }
   std::wstring installRoot;
   return system_registry::ReadRegString(platform::RegRoot::kLocalMachine, L"SOFTWARE\\Microsoft\\.NETFramework\\",
-                                        platform::RegView::kDefault, false, L"InstallRoot", kPathChars,
-                                        &installRoot) &&
+                                        platform::RegView::kDefault, false, L"InstallRoot", kPathChars, &installRoot) &&
          !installRoot.empty();
 }
 
@@ -76,8 +75,8 @@ bool IsDotNetVersionInstalled(const std::wstring& required) {
     std::wstring name;
     if (ndp->EnumSubKey(index, &name, kNameChars) != platform::kErrorSuccess || name.empty()) continue;
     // "v2.0.50727" gives "2", "v4" and "v4.0" give "4".
-    std::wstring majorText = name.substr(1, name.find(L'.') == std::wstring::npos ? std::wstring::npos
-                                                                                   : name.find(L'.') - 1);
+    std::wstring majorText =
+        name.substr(1, name.find(L'.') == std::wstring::npos ? std::wstring::npos : name.find(L'.') - 1);
     if (majorText != L"2" && majorText != L"3" && majorText != L"4") continue;
     std::wstring subKey = std::wstring(kNdpKey) + L"\\" + name + (majorText == L"4" ? L"\\Full" : L"");
     int installedMinor = 0;

@@ -41,13 +41,11 @@ TEST_F(DotNetTest, RequirementAgainstInstalledFrameworks) {
     const wchar_t* required;
     bool expected;
   } cases[] = {
-      {only35, L"2.0", true},        {only35, L"3.5", true},        {only35, L"3.5.1", true},
-      {only35, L"4.5", false},       {only35, L"3.6", false},       {only48, L"2.0", false},
-      {only48, L"4.5", true},        {only48, L"4.8", true},        {only48, L"4.9", false},
-      {only20, L"2.0", true},        {only20, L"3.0", false},       {notInstalled, L"2.0", false},
-      {bigEndian, L"3.5", true},     {textFlag, L"2.0", false},     {noVersion, L"4.0", false},
-      {odd, L"1.1", false},          {odd, L"4.0", false},          {only35, L"5.0", false},
-      {only35, L"1.0", false},
+      {only35, L"2.0", true},    {only35, L"3.5", true},    {only35, L"3.5.1", true},   {only35, L"4.5", false},
+      {only35, L"3.6", false},   {only48, L"2.0", false},   {only48, L"4.5", true},     {only48, L"4.8", true},
+      {only48, L"4.9", false},   {only20, L"2.0", true},    {only20, L"3.0", false},    {notInstalled, L"2.0", false},
+      {bigEndian, L"3.5", true}, {textFlag, L"2.0", false}, {noVersion, L"4.0", false}, {odd, L"1.1", false},
+      {odd, L"4.0", false},      {only35, L"5.0", false},   {only35, L"1.0", false},
   };
   for (const Case& c : cases) {
     UseRegistry(c.ndp);
@@ -58,7 +56,8 @@ TEST_F(DotNetTest, RequirementAgainstInstalledFrameworks) {
 }
 
 TEST_F(DotNetTest, PolicyNeedsAPolicyKeyAndAnInstallRoot) {
-  const std::string root = R"("HKLM\\SOFTWARE\\Microsoft\\.NETFramework": {"InstallRoot": "C:\\Windows\\Microsoft.NET\\Framework\\"})";
+  const std::string root =
+      R"("HKLM\\SOFTWARE\\Microsoft\\.NETFramework": {"InstallRoot": "C:\\Windows\\Microsoft.NET\\Framework\\"})";
   const std::string emptyRoot = R"("HKLM\\SOFTWARE\\Microsoft\\.NETFramework": {"InstallRoot": ""})";
   const std::string policy20 = R"("HKLM\\SOFTWARE\\Microsoft\\.NETFramework\\policy\\v2.0": {})";
   const std::string policy50727 = R"("HKLM\\SOFTWARE\\Microsoft\\.NETFramework\\policy\\v2.0.50727": {})";

@@ -30,8 +30,8 @@ TEST_F(FolderDialogTest, ChosenFolderOrEmptyWhenCancelled) {
     EXPECT_EQ(shown[0]["owner"], std::to_string(0x100A2));
     EXPECT_EQ(shown[0]["title"], "Choose the install folder");
     EXPECT_EQ(shown[0]["root"], std::to_string(static_cast<int>(platform::PickerRoot::kDrives)));
-    EXPECT_EQ(shown[0]["flags"], std::to_string(platform::kBifReturnOnlyFsDirs | platform::kBifEditBox |
-                                                platform::kBifNewDialogStyle));
+    EXPECT_EQ(shown[0]["flags"],
+              std::to_string(platform::kBifReturnOnlyFsDirs | platform::kBifEditBox | platform::kBifNewDialogStyle));
   }
 }
 

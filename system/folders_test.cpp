@@ -25,7 +25,8 @@ TEST_F(FoldersTest, TempFolderEndsInBackslashAndFitsMaxPath) {
 
 // The environment a 32-bit process sees on 64-bit and on 32-bit Windows.
 TEST_F(FoldersTest, ProgramFilesOnSixtyFourAndThirtyTwoBitWindows) {
-  USE_PROFILE(R"json({"env": {"PROCESSOR_ARCHITEW6432": "AMD64", "ProgramFiles(x86)": "C:\\Program Files (x86)"}})json");
+  USE_PROFILE(
+      R"json({"env": {"PROCESSOR_ARCHITEW6432": "AMD64", "ProgramFiles(x86)": "C:\\Program Files (x86)"}})json");
   std::wstring first;
   std::wstring second = L"untouched";
   EXPECT_TRUE(GetProgramFilesFolders(&first, &second));
@@ -48,10 +49,10 @@ TEST_F(FoldersTest, ProtectedInstallPaths) {
     const wchar_t* folder;
     bool expected;
   } cases[] = {
-      {L"C:\\Program Files", true},           {L"C:\\Program Files (x86)\\Acme", true},
-      {L"C:\\Windows\\Temp", true},           {L"C:\\Windows", true},
-      {L"D:\\Program Files\\App", false},     {L"C:\\Program Files Extra", false},
-      {L"C:\\program files\\App", false},     {L"C:\\WindowsApps", false},
+      {L"C:\\Program Files", true},       {L"C:\\Program Files (x86)\\Acme", true},
+      {L"C:\\Windows\\Temp", true},       {L"C:\\Windows", true},
+      {L"D:\\Program Files\\App", false}, {L"C:\\Program Files Extra", false},
+      {L"C:\\program files\\App", false}, {L"C:\\WindowsApps", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsProtectedInstallPath(c.folder), c.expected) << c.folder;
   USE_PROFILE(R"({"env": {"windir": null}})");

@@ -12,15 +12,15 @@ constexpr size_t kSubKeyNameChars = 259;
 constexpr size_t kCompanionPathChars = 129;
 
 bool OpenForReading(const std::wstring& subKey, std::unique_ptr<platform::RegKey>* key) {
-  return platform::OpenRegKey(platform::RegRoot::kLocalMachine, subKey, platform::kRegRead,
-                              platform::RegView::kDefault, false, key) == platform::kErrorSuccess;
+  return platform::OpenRegKey(platform::RegRoot::kLocalMachine, subKey, platform::kRegRead, platform::RegView::kDefault,
+                              false, key) == platform::kErrorSuccess;
 }
 
 bool HasProductId(platform::RegKey* record, uint32_t productId) {
   platform::RegValue pid;
   uint32_t value = 0;
-  return record->QueryValue(L"PID", &pid, sizeof value) == platform::kErrorSuccess &&
-         pid.type == platform::kRegDword && platform::RegValueDword(pid, &value) && value == productId;
+  return record->QueryValue(L"PID", &pid, sizeof value) == platform::kErrorSuccess && pid.type == platform::kRegDword &&
+         platform::RegValueDword(pid, &value) && value == productId;
 }
 
 // Finds the product's record and reads `wanted` from it (left empty when
@@ -31,8 +31,7 @@ bool FindInstalledRecord(const std::wstring& rootWord, uint32_t productId, const
   std::unique_ptr<platform::RegKey> root;
   if (!OpenForReading(rootKey, &root)) return false;
   std::wstring subKeyName;
-  for (uint32_t index = 0; root->EnumSubKey(index, &subKeyName, kSubKeyNameChars) == platform::kErrorSuccess;
-       ++index) {
+  for (uint32_t index = 0; root->EnumSubKey(index, &subKeyName, kSubKeyNameChars) == platform::kErrorSuccess; ++index) {
     std::unique_ptr<platform::RegKey> record;
     if (!OpenForReading(rootKey + L"\\" + subKeyName, &record) || !HasProductId(record.get(), productId)) continue;
     std::wstring installInfo;

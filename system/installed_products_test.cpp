@@ -22,7 +22,8 @@ class InstalledProductsTest : public platform::testing::MachineTest {
                                                  "InstallName": "Quay.exe"},
       "HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\D": {"PID": 222, "InstallInfo": "y",
                                                  "Version": {"type": "REG_EXPAND_SZ", "data": "3.0"},
-                                                 "InstallPath": ")" + std::string(300, 'p') + R"("},
+                                                 "InstallPath": ")" +
+               std::string(300, 'p') + R"("},
       "HKLM\\SOFTWARE\\Tarnwick\\E": {"PID": 333, "InstallInfo": "64-bit view only"}
     }})");
   }
@@ -55,11 +56,12 @@ class CompanionTest : public platform::testing::MachineTest {
   // no record), relative to the scratch folder, where "Mw\\mw.exe" exists.
   void UseCompanion(const wchar_t* path64, const wchar_t* path32) {
     std::string registry = "{";
-    if (path64) registry += R"("HKLM\\SOFTWARE\\Tarnwick\\Tarnwick Mosswell": {"InstallName": )" + JsonPath(path64) + "}";
+    if (path64)
+      registry += R"("HKLM\\SOFTWARE\\Tarnwick\\Tarnwick Mosswell": {"InstallName": )" + JsonPath(path64) + "}";
     if (path64 && path32) registry += ",";
     if (path32) {
-      registry += R"("HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Tarnwick Mosswell": {"InstallName": )" +
-                  JsonPath(path32) + "}";
+      registry +=
+          R"("HKLM\\SOFTWARE\\WOW6432Node\\Tarnwick\\Tarnwick Mosswell": {"InstallName": )" + JsonPath(path32) + "}";
     }
     UseProfile(R"({"registry": )" + registry + "}}");
     if (IsSkipped()) return;

@@ -67,8 +67,8 @@ TEST_F(OsInfoTest, DisplayLanguageIsTheFirstPreferredLanguageCutAtItsDash) {
       {"null", L""},
   };
   for (const Case& c : cases) {
-    std::string registry = std::string(R"({"HKCU\\Control Panel\\Desktop\\MuiCached": {"MachinePreferredUILanguages": )") +
-                           c.value + "}}";
+    std::string registry =
+        std::string(R"({"HKCU\\Control Panel\\Desktop\\MuiCached": {"MachinePreferredUILanguages": )") + c.value + "}}";
     USE_PROFILE(R"({"registry": )" + registry + "}");
     EXPECT_EQ(GetWindowsDisplayLanguage(), c.expected) << c.value;
   }

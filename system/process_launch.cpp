@@ -86,8 +86,8 @@ int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLo
       WideToAnsi(parameters).c_str(), 0, 1);
   std::unique_ptr<platform::File> lock;
   if (!skipLock) {
-    lock = platform::OpenFile(path, platform::kAccessRead, platform::kShareRead,
-                              platform::FileDisposition::kOpenExisting);
+    lock =
+        platform::OpenFile(path, platform::kAccessRead, platform::kShareRead, platform::FileDisposition::kOpenExisting);
     if (!lock) {
       Log(1, "[ERROR] RunExe failed! err=[%d]", static_cast<int>(platform::GetLastErrorCode()));
       return kRunExeLockFailed;
@@ -141,8 +141,8 @@ bool RunDotNetProbe(const std::wstring& commandLine) {
   if (commandLine.empty() || !HasDotNet2Policy()) return false;
   std::unique_ptr<platform::RegKey> key;
   bool added = false;
-  if (platform::OpenRegKey(platform::RegRoot::kLocalMachine, kDotNetKey, platform::kRegAll,
-                           platform::RegView::kDefault, false, &key) == platform::kErrorSuccess) {
+  if (platform::OpenRegKey(platform::RegRoot::kLocalMachine, kDotNetKey, platform::kRegAll, platform::RegView::kDefault,
+                           false, &key) == platform::kErrorSuccess) {
     platform::RegValue value;
     uint32_t noGui = 0;
     if (key->QueryValue(kNoGuiFromShim, &value, sizeof noGui) != platform::kErrorSuccess ||

@@ -59,8 +59,7 @@ TEST_F(SimProcessLaunchTest, RunExeHoldsThePackageSoOthersCanReadButNotWriteOrDe
   // runs) has another process probe the package file while it runs and
   // exits with what that found: bit 1 read, 2 write, 4 delete.
   const std::wstring package = L"C:\\Users\\me\\Downloads\\setup.exe";
-  WriteHostProgram("C/Users/me/Downloads/setup.exe",
-                   "#!/bin/sh\n'" + testprogs::HostPath("lock_probe") + "' \"$1\"\n");
+  WriteHostProgram("C/Users/me/Downloads/setup.exe", "#!/bin/sh\n'" + testprogs::HostPath("lock_probe") + "' \"$1\"\n");
   EXPECT_EQ(RunExe(package, package, false), 1);
   EXPECT_TRUE(platform::FileExists(package));
   EXPECT_EQ(RunExe(package, package, true), 7);  // without the lock anything goes
@@ -112,11 +111,13 @@ TEST_F(SimProcessLaunchTest, PreferredBrowserOrderAndOperaCommand) {
     std::vector<std::string> files;  // sandbox files that exist
     std::string expected;
   } cases[] = {
-      {{AppPath("chrome.exe", chrome), AppPath("firefox.exe", firefox)}, {"C/Chrome/chrome.exe", "C/Firefox/firefox.exe"}, chrome},
+      {{AppPath("chrome.exe", chrome), AppPath("firefox.exe", firefox)},
+       {"C/Chrome/chrome.exe", "C/Firefox/firefox.exe"},
+       chrome},
       // Chrome registered but gone: the next browser wins.
       {{AppPath("chrome.exe", chrome), AppPath("Safari.exe", safari)}, {"C/Safari/Safari.exe"}, safari},
       {{OperaCommand("\"" + opera + "\" \"%1\"")}, {"C/Opera/opera.exe"}, opera},
-      {{OperaCommand(opera)}, {"C/Opera/opera.exe"}, opera},  // no quotation mark: the whole value
+      {{OperaCommand(opera)}, {"C/Opera/opera.exe"}, opera},      // no quotation mark: the whole value
       {{OperaCommand("\"" + opera)}, {"C/Opera/opera.exe"}, ""},  // no closing mark: the whole value, no file
       {{OperaCommand("\"" + opera + "\" \"%1\"")}, {}, ""},
       {{}, {}, ""},
@@ -186,8 +187,9 @@ TEST_F(SimProcessLaunchTest, BrowserGetsTheCheckedUrlAsItsOnlyArgument) {
     UseMachine("\"registry\": {" + AppPath("chrome.exe", chrome) + "}");
     // The browser runs on while the call returns: it writes its arguments
     // aside and moves them into place when complete.
-    WriteHostProgram("C/Browser/chrome.exe", "#!/bin/sh\n'" + testprogs::HostPath("write_args") +
-                                                 "' /proc/self/fd/1 \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n");
+    WriteHostProgram("C/Browser/chrome.exe",
+                     "#!/bin/sh\n'" + testprogs::HostPath("write_args") +
+                         "' /proc/self/fd/1 \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n");
     EXPECT_TRUE(OpenUrlInBrowser(c.url, false)) << c.passed;
     std::string args;
     for (int i = 0; i < 500 && !platform::ReadWholeFile(L"C:\\Browser\\chrome.exe.args", &args); ++i) {
@@ -208,8 +210,8 @@ TEST_F(SimProcessLaunchTest, BringsTheOutermostVisibleWindowOfTheProcessToFront)
   for (const char* layout : {"owned", "hidden"}) {
     UseMachine("");
     platform::ProcessStart start;
-    start.commandLine = L"C:\\Tools\\window_holder.exe Product \"Acme Notes\" 20000 " +
-                        std::wstring(layout, layout + strlen(layout));
+    start.commandLine =
+        L"C:\\Tools\\window_holder.exe Product \"Acme Notes\" 20000 " + std::wstring(layout, layout + strlen(layout));
     auto holder = platform::StartProcess(start);
     ASSERT_NE(holder, nullptr);
     platform::WindowHandle main = 0;
@@ -218,8 +220,9 @@ TEST_F(SimProcessLaunchTest, BringsTheOutermostVisibleWindowOfTheProcessToFront)
     }
     ASSERT_NE(main, 0u);
     // In the owned layout the pop-up exists once the main window is shown.
-    for (int i = 0; i < 500 && std::string(layout) == "owned" &&
-                    platform::FindTopLevelWindow(L"Popup", L"Acme Notes popup") == 0; ++i) {
+    for (int i = 0;
+         i < 500 && std::string(layout) == "owned" && platform::FindTopLevelWindow(L"Popup", L"Acme Notes popup") == 0;
+         ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The holder journals its own show states too, possibly still now: count

@@ -13,8 +13,8 @@ const wchar_t kLayersKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\
 constexpr size_t kChannelChars = 49;
 constexpr size_t kLayerChars = 50;
 
-bool OpenKey(platform::RegRoot root, const std::wstring& subKey, uint32_t access, platform::RegView view,
-             bool create, std::unique_ptr<platform::RegKey>* key) {
+bool OpenKey(platform::RegRoot root, const std::wstring& subKey, uint32_t access, platform::RegView view, bool create,
+             std::unique_ptr<platform::RegKey>* key) {
   return platform::OpenRegKey(root, subKey, access, view, create, key) == platform::kErrorSuccess;
 }
 

@@ -77,8 +77,8 @@ TEST_F(RegistryRecordsTest, UserDwordNeedsAnExistingKey) {
   SetUserDword(L"Software\\Kiv\\Absent", L"Flag", 1);
   EXPECT_EQ(GetUserDword(L"Software\\Kiv\\Absent", L"Flag"), 0u);
   std::unique_ptr<platform::RegKey> absent;
-  EXPECT_EQ(platform::OpenRegKey(RegRoot::kCurrentUser, L"Software\\Kiv\\Absent", platform::kRegRead,
-                                 RegView::kDefault, false, &absent),
+  EXPECT_EQ(platform::OpenRegKey(RegRoot::kCurrentUser, L"Software\\Kiv\\Absent", platform::kRegRead, RegView::kDefault,
+                                 false, &absent),
             platform::kErrorFileNotFound);
 }
 

@@ -98,8 +98,8 @@ void simpleLog::Archive() {
   std::string name = Format("%s%s_%4d-%02d-%02d%s", parts.folder.c_str(), parts.stem.c_str(), now.year, now.month,
                             now.day, parts.ext.c_str());
   for (int n = 1; CanOpenForReading(name); ++n) {
-    name = Format("%s%s_%4d-%02d-%02d_%d%s", parts.folder.c_str(), parts.stem.c_str(), now.year, now.month, now.day,
-                  n, parts.ext.c_str());
+    name = Format("%s%s_%4d-%02d-%02d_%d%s", parts.folder.c_str(), parts.stem.c_str(), now.year, now.month, now.day, n,
+                  parts.ext.c_str());
   }
   platform::MoveFileTo(WidePath(current_), WidePath(name), false);
 }
@@ -111,8 +111,8 @@ void simpleLog::Write(const std::string& message) {
                                  platform::FileDisposition::kOpenAlways);
   if (!file) return;
   platform::LocalTime t = platform::GetLocalTimeNow();
-  std::string prefix = Format("[%4d-%02d-%02d %d:%02d:%02d] %u - ", t.year, t.month, t.day, t.hour, t.minute,
-                              t.second, platform::CurrentThreadId());
+  std::string prefix = Format("[%4d-%02d-%02d %d:%02d:%02d] %u - ", t.year, t.month, t.day, t.hour, t.minute, t.second,
+                              platform::CurrentThreadId());
   if (!file->Append(prefix.data(), static_cast<uint32_t>(prefix.size()))) return;
   std::string body = TextMode(message);
   if (file->Append(body.data(), static_cast<uint32_t>(body.size()))) file->Append("\r\n", 2);

@@ -35,10 +35,12 @@ TEST_F(TextConvertTest, Utf8ToWideTurnsEachInvalidByteIntoAQuestionMark) {
       {"plain", L"plain"},
       {"\xe4\xb8\xad\xe6\x96\x87", L"\u4e2d\u6587"},
       {"\xf0\x9f\x98\x80!", L"\U0001F600!"},
-      {"a\xff" "b", L"a?b"},
-      {"\xe4\xb8", L"??"},                 // cut short
-      {"\xc0\xaf", L"??"},                 // overlong "/"
-      {"\xed\xa0\x80", L"???"},            // an encoded surrogate
+      {"a\xff"
+       "b",
+       L"a?b"},
+      {"\xe4\xb8", L"??"},       // cut short
+      {"\xc0\xaf", L"??"},       // overlong "/"
+      {"\xed\xa0\x80", L"???"},  // an encoded surrogate
       {std::string("ab\0cd", 5), L"ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToWide(c.utf8), c.wide) << c.utf8;

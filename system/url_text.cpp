@@ -15,7 +15,13 @@ bool HasSchemeAndMore(const std::wstring& text, const std::wstring& scheme) {
 bool IsBreak(wchar_t c) {
   if (c <= L' ' || c == L'"' || (c >= 0x7F && c <= 0xA0)) return true;
   switch (c) {
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200B;

@@ -15,9 +15,8 @@ TEST(IsHttpUrlTest, SchemeFollowedByAHost) {
     const wchar_t* text;
     bool expected;
   } cases[] = {
-      {L"http://a", true},       {L"  https://host/x \t", true}, {L"http://", false},
-      {L"https://", false},      {L"  http://  ", false},       {L"ftp://host/file", false},
-      {L"", false},              {L"xhttp://host", false},
+      {L"http://a", true},     {L"  https://host/x \t", true}, {L"http://", false}, {L"https://", false},
+      {L"  http://  ", false}, {L"ftp://host/file", false},    {L"", false},        {L"xhttp://host", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsHttpUrl(c.text), c.expected) << c.text;
 }

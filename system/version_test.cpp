@@ -23,8 +23,8 @@ TEST(CompareVersionTest, FirstThreeNumbersDecide) {
     const wchar_t* b;
     int expected;
   } cases[] = {
-      {L"4.3.1", L"4.3.1.7", 0},     {L"5.2.1.9", L"5.2.1.3", 0},  {L"4.10.0.0", L"4.9.9.9", 1},
-      {L"4.9.9.9", L"4.10.0.0", -1}, {L"", L"0.0.1", -1},          {L"2.0", L"1.99.99", 1},
+      {L"4.3.1", L"4.3.1.7", 0},     {L"5.2.1.9", L"5.2.1.3", 0}, {L"4.10.0.0", L"4.9.9.9", 1},
+      {L"4.9.9.9", L"4.10.0.0", -1}, {L"", L"0.0.1", -1},         {L"2.0", L"1.99.99", 1},
       {L"1.2.3", L"1.2.4", -1},      {L"1.2.4", L"1.2.3", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(CompareVersion(c.a, c.b), c.expected) << c.a << " vs " << c.b;

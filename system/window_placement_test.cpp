@@ -66,8 +66,8 @@ TEST_F(WindowPlacementTest, MovingNeitherShowsNorRaises) {
 
 TEST_F(WindowPlacementTest, WindowLargerThanTheScreenOrMissingIsLeftAlone) {
   const platform::ScreenSize screen = platform::GetPrimaryScreenSize();
-  for (WindowRect tooLarge : {WindowRect{30, 40, 30 + screen.width + 2, 40 + 400},
-                              WindowRect{30, 40, 30 + 400, 40 + screen.height + 2}}) {
+  for (WindowRect tooLarge :
+       {WindowRect{30, 40, 30 + screen.width + 2, 40 + 400}, WindowRect{30, 40, 30 + 400, 40 + screen.height + 2}}) {
     platform::WindowHandle window = Window(L"Acme", tooLarge);
     EXPECT_FALSE(CenterWindowOnScreen(window));
     WindowRect after;

@@ -173,9 +173,8 @@ void CAnalyticsEvents::AddSuperProperty(const std::string& name, const std::stri
   AnalyticsClient::AddSuperProperties(property);
 }
 
-void CAnalyticsEvents::SetProductProperties(const std::string& pid, const std::string& pver,
-                                            const std::string& psource, const std::string& pbrand,
-                                            const std::string& plang) {
+void CAnalyticsEvents::SetProductProperties(const std::string& pid, const std::string& pver, const std::string& psource,
+                                            const std::string& pbrand, const std::string& plang) {
   if (!shared_->initialised) return;
   PropertiesNode product;
   product.PutInt("pid", DecimalInt(pid));
@@ -237,8 +236,8 @@ void CAnalyticsEvents::TrackPopClick(const std::string& page, const std::string&
 }
 
 void CAnalyticsEvents::TrackConfig(const std::string& name, const std::string& exeName, int64_t pkgSize,
-                                   const std::string& pkgUrl, const std::string& pkgMd5,
-                                   const std::string& x64PkgUrl, const std::string& x64PkgMd5, int errorCode) {
+                                   const std::string& pkgUrl, const std::string& pkgMd5, const std::string& x64PkgUrl,
+                                   const std::string& x64PkgMd5, int errorCode) {
   PendingEvent event{"downloader_config", {}};
   PropertiesNode& p = event.properties;
   p.PutString("name", name);

@@ -48,8 +48,7 @@ class CAnalyticsEvents {
                             const std::string& pbrand, const std::string& plang);
 
   // The event with one String property when `propertyName` is not empty.
-  void Track(const std::string& eventName, const std::string& propertyName = "",
-             const std::string& propertyValue = "");
+  void Track(const std::string& eventName, const std::string& propertyName = "", const std::string& propertyValue = "");
   void TrackPopClick(const std::string& page, const std::string& button);
   void TrackConfig(const std::string& name, const std::string& exeName, int64_t pkgSize, const std::string& pkgUrl,
                    const std::string& pkgMd5, const std::string& x64PkgUrl, const std::string& x64PkgMd5,

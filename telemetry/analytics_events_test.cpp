@@ -57,9 +57,9 @@ struct Received {
   Members properties;
   // The properties of the event itself, without those every event carries.
   Members Own() const {
-    static const std::set<std::string> kCommon = {
-        "$lib", "$lib_version", "tid",         "ostype",     "os_version", "osbit",   "oslang", "oszone",
-        "pid",  "pver",         "downloader_ver", "scene_code", "psource",  "pbrand", "plang"};
+    static const std::set<std::string> kCommon = {"$lib",           "$lib_version", "tid",     "ostype", "os_version",
+                                                  "osbit",          "oslang",       "oszone",  "pid",    "pver",
+                                                  "downloader_ver", "scene_code",   "psource", "pbrand", "plang"};
     Members own;
     for (const auto& [name, value] : properties) {
       if (!kCommon.count(name)) own[name] = value;
@@ -240,8 +240,9 @@ TEST_F(AnalyticsEventsTest, RunSetUpGivesEveryEventTheCommonPropertiesAndALangua
   EXPECT_EQ(records[1].properties, changed);
   for (const auto& record : records) EXPECT_EQ(record.distinctId, WideToAnsi(GetClientSign(L"Tarnwick")));
   EXPECT_EQ(fallback_.RequestCount(), 0);
-  EXPECT_EQ(CollectorUrls("UA_Kiv_Web"), (std::vector<std::string>{"https://127.0.0.1:8210/collect?project=UA_Kiv_Web",
-                                                                   "https://127.0.0.2:8210/collect?project=UA_Kiv_Web"}));
+  EXPECT_EQ(CollectorUrls("UA_Kiv_Web"),
+            (std::vector<std::string>{"https://127.0.0.1:8210/collect?project=UA_Kiv_Web",
+                                      "https://127.0.0.2:8210/collect?project=UA_Kiv_Web"}));
 }
 
 TEST_F(AnalyticsEventsTest, NonAsciiBrandAndChannelLeaveTheirPropertiesOut) {
@@ -286,8 +287,8 @@ TEST_F(AnalyticsEventsTest, FailedSetUpLeavesTheQueueInertAndStopsAtOnce) {
 TEST_F(AnalyticsEventsTest, HugeTextsDropTheirValueOrTheirEventAndNothingElse) {
   SetUpEvents();
   const std::string huge(1 << 20, 'x');
-  events_->Track(huge);                             // no record could carry this name
-  events_->Track("downloader_click", huge, "x");    // nor this property name
+  events_->Track(huge);                                // no record could carry this name
+  events_->Track("downloader_click", huge, "x");       // nor this property name
   events_->Track("downloader_click", "button", huge);  // the value is left out
   events_->Track("downloader_pop");
   const auto records = WaitForRecords(2);

@@ -79,7 +79,10 @@ TEST(PropertyText, StringValuesOutsideTheAcceptedFormAreLeftOut) {
       {"control byte 0x01", std::string("a\x01", 2), false},
       {"NUL", std::string("a\0b", 3), false},
       {"DEL", "a\x7F", false},
-      {"two-byte", "Gr\xC3\xBC\xC3\x9F" "e", true},
+      {"two-byte",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       true},
       {"three-byte", "\xE6\x97\xA5\xE6\x9C\xAC", true},
       {"four-byte", "\xF0\x9F\x98\x80", true},
       {"largest code point", "\xF4\x8F\xBF\xBF", true},

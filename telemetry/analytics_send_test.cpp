@@ -20,13 +20,15 @@ using platform::testing::HttpReply;
 using platform::testing::HttpRequestRecord;
 using platform::testing::HttpTestServer;
 
-const char kName[] = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+const char kName[] =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
 const char kMaxText[] = "\"max\":9223372036854775807";
 const char kMinText[] = "\"min\":-9223372036854775808";
 
 struct Batch {
   std::string json;
-  std::vector<int> seqs;      // each record's "seq", in batch order
+  std::vector<int> seqs;  // each record's "seq", in batch order
   std::vector<std::string> names;
 };
 
@@ -85,9 +87,7 @@ class AnalyticsSendTest : public platform::testing::ScratchTest {
     ScratchTest::TearDown();
   }
 
-  bool SetUpClient(std::vector<std::string> urls) {
-    return AnalyticsClient::Setup(stagingPath_, urls, "{5D9E-G}");
-  }
+  bool SetUpClient(std::vector<std::string> urls) { return AnalyticsClient::Setup(stagingPath_, urls, "{5D9E-G}"); }
   std::string Url(const HttpTestServer& server) const { return server.Url("/collect?project=UA_Kiv_Web"); }
 
   static void RecordEvents(int first, int count) {
@@ -226,8 +226,8 @@ TEST_F(AnalyticsSendTest, SetupNeedsAUsableDistinctIdAndKeepsTheFirstInstance) {
     std::string id;
     bool accepted;
   };
-  const Case cases[] = {{"", false}, {std::string(256, 'x'), false}, {"{bad\xFF}", false},
-                        {std::string(255, 'x'), true}};
+  const Case cases[] = {
+      {"", false}, {std::string(256, 'x'), false}, {"{bad\xFF}", false}, {std::string(255, 'x'), true}};
   for (const auto& c : cases) {
     EXPECT_EQ(AnalyticsClient::Setup(stagingPath_, {Url(primary_)}, c.id), c.accepted) << c.id.size();
     AnalyticsClient::Teardown();

@@ -25,6 +25,6 @@ void InitAnalytics(CAnalyticsEvents& events, const std::vector<std::string>& col
   if (!events.Initialised()) return;
   events.AddSuperProperty("downloader_ver", OwnVersionForAnalytics());
   events.AddSuperProperty("scene_code", WideToAnsi(facts.sceneCode));
-  events.SetProductProperties(WideToAnsi(facts.productId), WideToAnsi(facts.productVersion),
-                              WideToAnsi(facts.channel), WideToAnsi(facts.brand), WideToAnsi(facts.languageCode));
+  events.SetProductProperties(WideToAnsi(facts.productId), WideToAnsi(facts.productVersion), WideToAnsi(facts.channel),
+                              WideToAnsi(facts.brand), WideToAnsi(facts.languageCode));
 }

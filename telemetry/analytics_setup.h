@@ -15,7 +15,7 @@ struct AnalyticsRunFacts {
   std::wstring productVersion;  // the runtime configuration's; empty before it is loaded
   std::wstring channel;
   std::wstring brand;
-  std::wstring languageCode;    // of the language selected in the window
+  std::wstring languageCode;  // of the language selected in the window
 };
 
 // "https://" + host + ":8210/collect?project=" + project, for the primary

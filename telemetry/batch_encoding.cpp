@@ -40,8 +40,7 @@ bool GzipCompress(std::string_view data, std::string* compressed) {
     compressed->append(piece, sizeof(piece) - stream.avail_out);
   }
   if (result != Z_STREAM_END) {
-    Diagnose("Exception during zlib compression: (" + std::to_string(result) + ") " +
-             (stream.msg ? stream.msg : ""));
+    Diagnose("Exception during zlib compression: (" + std::to_string(result) + ") " + (stream.msg ? stream.msg : ""));
   }
   deflateEnd(&stream);
   return result == Z_STREAM_END;

@@ -17,8 +17,7 @@ bool CollectorSender::Send(const std::string& formBody, const std::vector<std::s
   for (const auto& url : urls_) {
     int code = -1;
     const std::wstring wideUrl = Utf8ToWideStrict(url);
-    const std::string answer =
-        ns_VYN::CurlRequest(ns_VYN::kCurlPost, wideUrl, request, false, true, formBody, &code);
+    const std::string answer = ns_VYN::CurlRequest(ns_VYN::kCurlPost, wideUrl, request, false, true, formBody, &code);
     if (code != 0) {
       lastError = "transfer failed, curl code " + std::to_string(code) + ", url " + QuotedForDiagnostics(url);
       continue;

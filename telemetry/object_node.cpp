@@ -57,6 +57,8 @@ std::string ObjectNode::ToJson() const {
   return json + "}";
 }
 
-void ObjectNode::Put(const std::string& name, PropertyValue value) { members_.insert_or_assign(name, std::move(value)); }
+void ObjectNode::Put(const std::string& name, PropertyValue value) {
+  members_.insert_or_assign(name, std::move(value));
+}
 
 }  // namespace kiv_analytics::utils

@@ -68,16 +68,21 @@ std::string PropertyValue::ToJson() const {
       out << number_;
       return out.str();
     }
-    case PropertyKind::kInt: return std::to_string(integer_);
-    case PropertyKind::kString: return JsonString(text_);
+    case PropertyKind::kInt:
+      return std::to_string(integer_);
+    case PropertyKind::kString:
+      return JsonString(text_);
     case PropertyKind::kList: {
       std::string json = "[";
       for (size_t i = 0; i < texts_.size(); ++i) json += (i ? "," : "") + JsonString(texts_[i]);
       return json + "]";
     }
-    case PropertyKind::kDateTime: return JsonLocalDateTime(integer_, milliseconds_);
-    case PropertyKind::kBool: return flag_ ? "true" : "false";
-    case PropertyKind::kObject: return object_ ? object_->ToJson() : "{}";
+    case PropertyKind::kDateTime:
+      return JsonLocalDateTime(integer_, milliseconds_);
+    case PropertyKind::kBool:
+      return flag_ ? "true" : "false";
+    case PropertyKind::kObject:
+      return object_ ? object_->ToJson() : "{}";
   }
   return "null";
 }

@@ -53,10 +53,10 @@ class RecordStager {
 
   mutable std::mutex flushLock_;
   mutable std::mutex queueLock_;
-  std::deque<std::string> queue_;   // guarded by queueLock_
-  StagingFile stagingFile_;         // guarded by queueLock_
-  bool loadPending_ = true;         // guarded by queueLock_
-  std::string cookie_;              // guarded by queueLock_
+  std::deque<std::string> queue_;  // guarded by queueLock_
+  StagingFile stagingFile_;        // guarded by queueLock_
+  bool loadPending_ = true;        // guarded by queueLock_
+  std::string cookie_;             // guarded by queueLock_
   std::atomic<bool> debugTraces_{false};
   CollectorSender sender_;
 };

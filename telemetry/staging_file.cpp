@@ -59,8 +59,8 @@ bool StagingFile::Replace(const std::vector<std::string>& records) {
   if (path.empty() || !Remove()) return false;
   // Created new: if someone put a file or link back in between, give up
   // rather than write through it.
-  auto file = platform::OpenFile(path, platform::kAccessWrite, platform::kShareNone,
-                                 platform::FileDisposition::kCreateNew);
+  auto file =
+      platform::OpenFile(path, platform::kAccessWrite, platform::kShareNone, platform::FileDisposition::kCreateNew);
   if (!file || !file->Append(text.data(), static_cast<uint32_t>(text.size()))) {
     Log(1, "[ERROR] analytics, staging file not written, records=[%u], path=[%s].",
         static_cast<unsigned>(records.size()), WideToAnsi(path).c_str());
@@ -73,8 +73,8 @@ std::string StagingFile::ReadTail() {
   const std::wstring path = Utf8ToWideStrict(path_);
   // Not a plain file (a folder, a device, a pipe, a dangling link): nothing to read.
   if (path.empty() || !platform::FileExists(path)) return std::string();
-  auto file = platform::OpenFile(path, platform::kAccessRead, platform::kShareRead,
-                                 platform::FileDisposition::kOpenExisting);
+  auto file =
+      platform::OpenFile(path, platform::kAccessRead, platform::kShareRead, platform::FileDisposition::kOpenExisting);
   uint64_t size = 0;
   if (!file || !file->GetSize(&size)) return std::string();
   const uint64_t offset = size > kMaxReadBytes ? size - kMaxReadBytes : 0;

@@ -19,11 +19,16 @@ constexpr uint32_t kErrorNoUnicodeTranslation = 1113;
 
 std::string IconvNameOf(uint32_t codePage) {
   switch (codePage) {
-    case kCodePageUtf8: return "UTF-8";
-    case 20127: return "US-ASCII";
-    case 20936: return "GB2312";
-    case 54936: return "GB18030";
-    default: break;
+    case kCodePageUtf8:
+      return "UTF-8";
+    case 20127:
+      return "US-ASCII";
+    case 20936:
+      return "GB2312";
+    case 54936:
+      return "GB18030";
+    default:
+      break;
   }
   if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
   return "CP" + std::to_string(codePage);
@@ -78,19 +83,45 @@ uint32_t AnsiCodePageOfLocale(uint32_t lcid) {
   uint32_t language = lcid & 0x3FF;
   uint32_t sublanguage = (lcid >> 10) & 0x3F;
   switch (language) {
-    case 0x04: return sublanguage == 0x02 || sublanguage == 0x04 ? 936 : 950;  // zh-CN, zh-SG
-    case 0x11: return 932;
-    case 0x12: return 949;
-    case 0x1E: return 874;
-    case 0x2A: return 1258;
-    case 0x01: return 1256;
-    case 0x0D: return 1255;
-    case 0x1F: return 1254;
-    case 0x08: return 1253;
-    case 0x25: case 0x26: case 0x27: return 1257;
-    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: return 1251;
-    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1A: case 0x1B: case 0x1C: case 0x24: return 1250;
-    default: return 1252;
+    case 0x04:
+      return sublanguage == 0x02 || sublanguage == 0x04 ? 936 : 950;  // zh-CN, zh-SG
+    case 0x11:
+      return 932;
+    case 0x12:
+      return 949;
+    case 0x1E:
+      return 874;
+    case 0x2A:
+      return 1258;
+    case 0x01:
+      return 1256;
+    case 0x0D:
+      return 1255;
+    case 0x1F:
+      return 1254;
+    case 0x08:
+      return 1253;
+    case 0x25:
+    case 0x26:
+    case 0x27:
+      return 1257;
+    case 0x02:
+    case 0x19:
+    case 0x22:
+    case 0x23:
+    case 0x2F:
+      return 1251;
+    case 0x05:
+    case 0x0E:
+    case 0x15:
+    case 0x18:
+    case 0x1A:
+    case 0x1B:
+    case 0x1C:
+    case 0x24:
+      return 1250;
+    default:
+      return 1252;
   }
 }
 

@@ -41,9 +41,7 @@ uint64_t BytesUnder(int folderFd) {
   return total;
 }
 
-std::string DriveFolder(wchar_t drive) {
-  return TheMachine().Sandbox() + "/" + static_cast<char>(UpcaseUnit(drive));
-}
+std::string DriveFolder(wchar_t drive) { return TheMachine().Sandbox() + "/" + static_cast<char>(UpcaseUnit(drive)); }
 
 }  // namespace
 
@@ -84,8 +82,8 @@ DriveType GetDriveTypeOf(const std::wstring& root) {
   const sim::DriveSpec* spec = isRoot ? sim::TheMachine().Drive(root[0]) : nullptr;
   if (!spec) return DriveType::kNoRootDir;
   static const std::pair<const char*, DriveType> kTypes[] = {
-      {"fixed", DriveType::kFixed},   {"removable", DriveType::kRemovable}, {"remote", DriveType::kRemote},
-      {"cdrom", DriveType::kCdRom},   {"ramdisk", DriveType::kRamDisk},
+      {"fixed", DriveType::kFixed}, {"removable", DriveType::kRemovable}, {"remote", DriveType::kRemote},
+      {"cdrom", DriveType::kCdRom}, {"ramdisk", DriveType::kRamDisk},
   };
   for (const auto& [name, type] : kTypes) {
     if (spec->type == name) return type;

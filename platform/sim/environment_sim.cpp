@@ -31,9 +31,12 @@ uint32_t CopyIfFits(const std::wstring& text, uint32_t bufferChars, std::wstring
 
 const char* ProfileMemberOf(KnownFolder folder) {
   switch (folder) {
-    case KnownFolder::kDesktopDirectory: return "folders.desktop";
-    case KnownFolder::kLocalAppData: return "folders.local_appdata";
-    case KnownFolder::kCommonDocuments: return "folders.common_documents";
+    case KnownFolder::kDesktopDirectory:
+      return "folders.desktop";
+    case KnownFolder::kLocalAppData:
+      return "folders.local_appdata";
+    case KnownFolder::kCommonDocuments:
+      return "folders.common_documents";
   }
   return "";
 }

@@ -122,8 +122,7 @@ uint32_t OpenError(const std::string& host, FileDisposition disposition) {
 
 // What Windows refuses before touching an existing file: writing or
 // truncating a read-only file, and re-creating a hidden file as a normal one.
-uint32_t ExistingFileError(const struct stat& st, uint32_t access, FileDisposition disposition,
-                           uint32_t attributes) {
+uint32_t ExistingFileError(const struct stat& st, uint32_t access, FileDisposition disposition, uint32_t attributes) {
   if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
   uint32_t current = sim::AttributesOfMode(st.st_mode);
   bool truncates = disposition == FileDisposition::kCreateAlways || disposition == FileDisposition::kTruncateExisting;
@@ -136,8 +135,8 @@ uint32_t ExistingFileError(const struct stat& st, uint32_t access, FileDispositi
 
 }  // namespace
 
-std::unique_ptr<File> OpenFile(const std::wstring& path, uint32_t access, uint32_t share,
-                               FileDisposition disposition, uint32_t attributes) {
+std::unique_ptr<File> OpenFile(const std::wstring& path, uint32_t access, uint32_t share, FileDisposition disposition,
+                               uint32_t attributes) {
   std::string host;
   if (!sim::HostPathOf(path, &host)) return nullptr;
   bool created = false;
@@ -161,8 +160,8 @@ std::unique_ptr<File> OpenFile(const std::wstring& path, uint32_t access, uint32
   if (refused == kErrorSuccess && !record->Open(st)) refused = GetLastErrorCode();
   if (refused == kErrorSuccess && !record->Admits(access, share)) refused = kErrorSharingViolation;
   if (refused == kErrorSuccess && !record->Hold(access, share)) refused = GetLastErrorCode();
-  bool truncates = !created && (disposition == FileDisposition::kCreateAlways ||
-                                disposition == FileDisposition::kTruncateExisting);
+  bool truncates =
+      !created && (disposition == FileDisposition::kCreateAlways || disposition == FileDisposition::kTruncateExisting);
   if (refused == kErrorSuccess && truncates && ftruncate(fd, 0) != 0) refused = sim::WinErrorOf(errno);
   if (refused == kErrorSuccess && (created || disposition == FileDisposition::kCreateAlways) &&
       !sim::ApplyAttributes(host, attributes)) {

@@ -3,15 +3,12 @@
 // not listed has no lockers.
 #include <cjson/cJSON.h>
 
-
 #include "platform/file_lockers.h"
 #include "platform/case_fold.h"
 #include "platform/sim/machine.h"
 
 namespace platform {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 bool ListFileLockers(const std::wstring& path, uint32_t maxProcesses, std::vector<FileLocker>* lockers) {
   lockers->clear();

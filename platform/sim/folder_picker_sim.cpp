@@ -10,8 +10,7 @@
 
 namespace platform {
 
-bool PickFolder(WindowHandle owner, const std::wstring& title, PickerRoot root, uint32_t flags,
-                std::wstring* folder) {
+bool PickFolder(WindowHandle owner, const std::wstring& title, PickerRoot root, uint32_t flags, std::wstring* folder) {
   sim::AppendJournal("folder_picker", {{"owner", std::to_string(owner)},
                                        {"title", sim::Utf8Of(title)},
                                        {"root", std::to_string(static_cast<int>(root))},

@@ -130,14 +130,14 @@ bool ListDirectory(const std::wstring& folder, std::vector<DirEntry>* entries) {
     std::string name = item->d_name;
     struct stat st;
     if (name == "." || name == ".." || fstatat(dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    entries->push_back({sim::WideOf(name), S_ISDIR(st.st_mode), S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size),
+    entries->push_back({sim::WideOf(name), S_ISDIR(st.st_mode),
+                        S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size),
                         static_cast<int64_t>(st.st_mtime)});
   }
   closedir(dir);
   // NTFS lists names in case-blind order; the host's order is arbitrary.
-  std::sort(entries->begin(), entries->end(), [](const DirEntry& a, const DirEntry& b) {
-    return CompareIgnoreCase(a.name, b.name) < 0;
-  });
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return CompareIgnoreCase(a.name, b.name) < 0; });
   return true;
 }
 

@@ -108,7 +108,8 @@ bool Machine::Load(const std::string& overrideJson, const std::string& sandbox, 
   }
   DeriveEnv();
   // The standard folders exist on every Windows machine.
-  std::vector<std::wstring> folders = {Env().count(L"TEMP") ? Env().at(L"TEMP") : L"", Env().count(L"windir") ? Env().at(L"windir") : L""};
+  std::vector<std::wstring> folders = {Env().count(L"TEMP") ? Env().at(L"TEMP") : L"",
+                                       Env().count(L"windir") ? Env().at(L"windir") : L""};
   for (const char* key : {"folders.local_appdata", "folders.common_documents", "folders.desktop"}) {
     folders.push_back(WideOf(Text(key, "")));
   }

@@ -70,7 +70,8 @@ TEST(SimMachineDeathTest, AProcessWithABrokenProfileFileNamesTheFileAndStops) {
   EXPECT_EXIT(platform::sim::TheMachine(), ::testing::ExitedWithCode(2),
               "machine profile .*broken\\.json: machine profile is not a JSON object");
   setenv("KIV_SIM_PROFILE", (folder + "/missing.json").c_str(), 1);
-  EXPECT_EXIT(platform::sim::TheMachine(), ::testing::ExitedWithCode(2), "can not read the machine profile .*missing\\.json");
+  EXPECT_EXIT(platform::sim::TheMachine(), ::testing::ExitedWithCode(2),
+              "can not read the machine profile .*missing\\.json");
   unsetenv("KIV_SIM_PROFILE");
   RemoveHostTree(folder);
 }

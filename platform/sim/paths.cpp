@@ -131,21 +131,32 @@ std::wstring WideOf(const std::string& utf8) {
 
 uint32_t WinErrorOf(int posixErrno) {
   switch (posixErrno) {
-    case 0: return kErrorSuccess;
-    case ENOENT: return kErrorFileNotFound;
-    case ENOTDIR: return kErrorPathNotFound;
+    case 0:
+      return kErrorSuccess;
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+      return kErrorPathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return kErrorAccessDenied;
-    case EEXIST: return kErrorAlreadyExists;
+    case EISDIR:
+      return kErrorAccessDenied;
+    case EEXIST:
+      return kErrorAlreadyExists;
     case ENOSPC:
-    case EDQUOT: return kErrorDiskFull;
-    case ENOTEMPTY: return kErrorDirNotEmpty;
-    case ENOMEM: return kErrorNotEnoughMemory;
-    case EBADF: return kErrorInvalidHandle;
-    case EINVAL: return kErrorInvalidParameter;
-    default: return kErrorAccessDenied;
+    case EDQUOT:
+      return kErrorDiskFull;
+    case ENOTEMPTY:
+      return kErrorDirNotEmpty;
+    case ENOMEM:
+      return kErrorNotEnoughMemory;
+    case EBADF:
+      return kErrorInvalidHandle;
+    case EINVAL:
+      return kErrorInvalidParameter;
+    default:
+      return kErrorAccessDenied;
   }
 }
 

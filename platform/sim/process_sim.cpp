@@ -97,7 +97,11 @@ bool HostCanExecute(const std::string& hostPath) {
   if (fd < 0) return false;
   ssize_t n = read(fd, magic, sizeof magic);
   close(fd);
-  return (n == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0) || (n >= 2 && magic[0] == '#' && magic[1] == '!');
+  return (n == 4 && memcmp(magic,
+                           "\x7f"
+                           "ELF",
+                           4) == 0) ||
+         (n >= 2 && magic[0] == '#' && magic[1] == '!');
 }
 
 Resolved ResolveExact(const std::wstring& winPath) {
@@ -358,7 +362,8 @@ bool ShellExecuteFile(const ShellExecuteRequest& request, ShellExecuteResult* re
     if (IsProgramExtension(ExtensionOf(program.winPath))) return Fail(result, kSeErrBadFormat, kErrorBadExeFormat);
     return journalOpen();
   }
-  if (!verb.empty() && verb != L"OPEN" && verb != L"RUNAS") return Fail(result, kSeErrNoAssociation, kErrorNoAssociation);
+  if (!verb.empty() && verb != L"OPEN" && verb != L"RUNAS")
+    return Fail(result, kSeErrNoAssociation, kErrorNoAssociation);
   if (verb == L"RUNAS" && sim::TheMachine().Text("elevation", "accept") == "decline") {
     return Fail(result, kSeErrAccessDenied, kErrorCancelled);
   }
@@ -430,7 +435,8 @@ bool SnapshotProcesses(std::vector<ProcessEntry>* processes) {
     if (!dot || strcmp(dot, ".json") != 0) continue;
     int pid = atoi(entry->d_name);
     std::string text;
-    if (static_cast<uint32_t>(pid) == self || !sim::ReadHostText(ProcessesFolder() + "/" + entry->d_name, &text)) continue;
+    if (static_cast<uint32_t>(pid) == self || !sim::ReadHostText(ProcessesFolder() + "/" + entry->d_name, &text))
+      continue;
     cJSON* o = cJSON_Parse(text.c_str());
     const cJSON* image = cJSON_GetObjectItemCaseSensitive(o, "image");
     const cJSON* start = cJSON_GetObjectItemCaseSensitive(o, "start");

@@ -102,8 +102,10 @@ Store Seed() {
       RegValue value;
       if (!RegValueFromJson(item, &value)) continue;
       std::wstring name = sim::WideOf(item->string);
-      if (StoredValue* existing = FindValue(stored, name)) existing->value = value;
-      else stored.values.push_back({name, value});
+      if (StoredValue* existing = FindValue(stored, name))
+        existing->value = value;
+      else
+        stored.values.push_back({name, value});
     }
   }
   return store;
@@ -123,8 +125,8 @@ bool Parse(const std::string& text, Store* store) {
       const cJSON* type = cJSON_GetObjectItemCaseSensitive(v, "type");
       const cJSON* data = cJSON_GetObjectItemCaseSensitive(v, "data");
       if (!cJSON_IsString(name) || !cJSON_IsNumber(type) || !cJSON_IsString(data)) continue;
-      stored.values.push_back({sim::WideOf(name->valuestring),
-                               {static_cast<uint32_t>(type->valuedouble), BytesOfHex(data->valuestring)}});
+      stored.values.push_back(
+          {sim::WideOf(name->valuestring), {static_cast<uint32_t>(type->valuedouble), BytesOfHex(data->valuestring)}});
     }
     store->push_back(std::move(stored));
   }
@@ -223,8 +225,10 @@ class SimRegKey : public RegKey {
     if (text && size >= 2 && size % 2 == 0 && (kept.data[size - 2] != 0 || kept.data[size - 1] != 0)) {
       kept.data.append(2, '\0');
     }
-    if (StoredValue* stored = FindValue(*key, name)) stored->value = kept;
-    else key->values.push_back({name, kept});
+    if (StoredValue* stored = FindValue(*key, name))
+      stored->value = kept;
+    else
+      key->values.push_back({name, kept});
     return session.Save();
   }
 
@@ -278,11 +282,13 @@ class SimRegKey : public RegKey {
 // The stored path of a key as a 32-bit process opens it with `view`.
 std::wstring PhysicalPath(RegRoot root, const std::wstring& subKey, RegView view) {
   std::vector<std::wstring> parts = SplitPath(subKey);
-  bool redirect = root == RegRoot::kLocalMachine && view != RegView::k64 &&
-                  sim::TheMachine().Bool("os.wow64", false) && !parts.empty() && EqualsIgnoreCase(parts[0], L"SOFTWARE") &&
+  bool redirect = root == RegRoot::kLocalMachine && view != RegView::k64 && sim::TheMachine().Bool("os.wow64", false) &&
+                  !parts.empty() && EqualsIgnoreCase(parts[0], L"SOFTWARE") &&
                   (parts.size() < 2 || !EqualsIgnoreCase(parts[1], L"WOW6432Node"));
   if (redirect) parts.insert(parts.begin() + 1, L"WOW6432Node");
-  const wchar_t* rootName = root == RegRoot::kLocalMachine ? L"HKLM" : root == RegRoot::kCurrentUser ? L"HKCU" : L"HKCR";
+  const wchar_t* rootName = root == RegRoot::kLocalMachine  ? L"HKLM"
+                            : root == RegRoot::kCurrentUser ? L"HKCU"
+                                                            : L"HKCR";
   parts.insert(parts.begin(), rootName);
   return JoinPath(parts);
 }

@@ -48,11 +48,13 @@ bool ParseVersionQuad(const std::string& text, unsigned quad[4]) {
 std::optional<std::string> FindResourceData(const std::string& type, int id) {
   std::string data;
   switch (ProfileResource(type, id, &data)) {
-    case Override::kData: return data;
+    case Override::kData:
+      return data;
     case Override::kMissing:
       SetLastErrorCode(kErrorResourceTypeNotFound);
       return std::nullopt;
-    case Override::kNone: break;
+    case Override::kNone:
+      break;
   }
   for (size_t i = 0; i < kiv_resources::kEmbeddedCount; ++i) {
     const kiv_resources::Embedded& resource = kiv_resources::kEmbedded[i];

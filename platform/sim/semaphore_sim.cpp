@@ -46,9 +46,7 @@ std::string FileNameOf(const std::wstring& name) {
   return out;
 }
 
-int OpenLockFile(const std::string& path) {
-  return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-}
+int OpenLockFile(const std::string& path) { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); }
 
 }  // namespace
 

@@ -13,9 +13,9 @@
 
 namespace platform {
 
-bool SaveShellLink(const std::wstring& linkPath, const std::wstring& targetPath,
-                   const std::wstring& workingDirectory) {
-  std::string text = "Target=" + sim::Utf8Of(targetPath) + "\r\nWorkingDirectory=" + sim::Utf8Of(workingDirectory) + "\r\n";
+bool SaveShellLink(const std::wstring& linkPath, const std::wstring& targetPath, const std::wstring& workingDirectory) {
+  std::string text =
+      "Target=" + sim::Utf8Of(targetPath) + "\r\nWorkingDirectory=" + sim::Utf8Of(workingDirectory) + "\r\n";
   if (!WriteWholeFile(linkPath, text)) return false;
   sim::AppendJournal("shortcut", {{"link", sim::Utf8Of(linkPath)},
                                   {"target", sim::Utf8Of(targetPath)},

@@ -44,8 +44,7 @@ Wow64Answer QueryWow64Process() {
 }
 
 ProcessorArchitecture GetNativeProcessorArchitecture() {
-  return sim::TheMachine().Int("os.bits", 64) == 64 ? ProcessorArchitecture::kAmd64
-                                                     : ProcessorArchitecture::kIntel;
+  return sim::TheMachine().Int("os.bits", 64) == 64 ? ProcessorArchitecture::kAmd64 : ProcessorArchitecture::kIntel;
 }
 
 bool GetNtVersionNumbers(OsVersionNumbers* version) {
@@ -63,17 +62,11 @@ bool GetVersionInformation(OsVersionNumbers* version) {
   return true;
 }
 
-uint32_t GetUserDefaultLocaleId() {
-  return static_cast<uint32_t>(sim::TheMachine().Int("locale.user_lcid", 1033));
-}
+uint32_t GetUserDefaultLocaleId() { return static_cast<uint32_t>(sim::TheMachine().Int("locale.user_lcid", 1033)); }
 
-uint32_t GetSystemDefaultLocaleId() {
-  return static_cast<uint32_t>(sim::TheMachine().Int("locale.system_lcid", 1033));
-}
+uint32_t GetSystemDefaultLocaleId() { return static_cast<uint32_t>(sim::TheMachine().Int("locale.system_lcid", 1033)); }
 
-uint32_t GetAnsiCodePage() {
-  return static_cast<uint32_t>(sim::TheMachine().Int("locale.ansi_codepage", 1252));
-}
+uint32_t GetAnsiCodePage() { return static_cast<uint32_t>(sim::TheMachine().Int("locale.ansi_codepage", 1252)); }
 
 int32_t GetTimeZoneBiasMinutes() {
   const cJSON* bias = sim::TheMachine().Item("locale.time_zone_bias");

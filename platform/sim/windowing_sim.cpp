@@ -145,7 +145,8 @@ std::vector<WindowRecord> LiveRecords() {
   if (DIR* dir = opendir(WindowsFolder().c_str())) {
     while (dirent* entry = readdir(dir)) {
       const char* dot = strchr(entry->d_name, '.');
-      if (dot && strcmp(dot, ".json") == 0) handles.push_back(static_cast<WindowHandle>(strtoul(entry->d_name, nullptr, 10)));
+      if (dot && strcmp(dot, ".json") == 0)
+        handles.push_back(static_cast<WindowHandle>(strtoul(entry->d_name, nullptr, 10)));
     }
     closedir(dir);
   }
@@ -153,9 +154,8 @@ std::vector<WindowRecord> LiveRecords() {
   for (WindowHandle h : handles) {
     if (auto w = ReadRecord(h)) records.push_back(*w);
   }
-  std::sort(records.begin(), records.end(), [](const WindowRecord& a, const WindowRecord& b) {
-    return a.z != b.z ? a.z > b.z : a.handle > b.handle;
-  });
+  std::sort(records.begin(), records.end(),
+            [](const WindowRecord& a, const WindowRecord& b) { return a.z != b.z ? a.z > b.z : a.handle > b.handle; });
   return records;
 }
 
@@ -163,7 +163,8 @@ WindowHandle NextHandle() {
   std::string counterPath = WindowsFolder() + "/next_handle";
   std::string text;
   WindowHandle handle = kFirstHandle;
-  if (sim::ReadHostText(counterPath, &text) && !text.empty()) handle = static_cast<WindowHandle>(strtoul(text.c_str(), nullptr, 10));
+  if (sim::ReadHostText(counterPath, &text) && !text.empty())
+    handle = static_cast<WindowHandle>(strtoul(text.c_str(), nullptr, 10));
   sim::WriteHostTextAtomically(counterPath, std::to_string(handle + 2));
   return handle;
 }
@@ -255,7 +256,8 @@ bool DestroyTopLevelWindow(WindowHandle window) {
 
 WindowHandle FindTopLevelWindow(const std::wstring& className, const std::wstring& title) {
   for (const auto& w : LiveRecords()) {
-    if ((className.empty() || EqualsIgnoreCase(w.className, className)) && (title.empty() || EqualsIgnoreCase(w.title, title))) {
+    if ((className.empty() || EqualsIgnoreCase(w.className, className)) &&
+        (title.empty() || EqualsIgnoreCase(w.title, title))) {
       return w.handle;
     }
   }
@@ -267,7 +269,8 @@ namespace {
 
 // `window` preceded by the windows it owns, each of them in turn preceded by
 // its own, in the Z order of `records`.
-void AppendOwnedFirst(const std::vector<WindowRecord>& records, WindowHandle window, std::vector<WindowHandle>* handles) {
+void AppendOwnedFirst(const std::vector<WindowRecord>& records, WindowHandle window,
+                      std::vector<WindowHandle>* handles) {
   for (const auto& w : records) {
     if (w.owner == window) AppendOwnedFirst(records, w.handle, handles);
   }
@@ -280,7 +283,8 @@ std::vector<WindowHandle> EnumTopLevelWindows() {
   const std::vector<WindowRecord> records = LiveRecords();
   std::vector<WindowHandle> handles;
   for (const auto& w : records) {
-    bool ownerLives = std::any_of(records.begin(), records.end(), [&](const WindowRecord& o) { return o.handle == w.owner; });
+    bool ownerLives =
+        std::any_of(records.begin(), records.end(), [&](const WindowRecord& o) { return o.handle == w.owner; });
     if (!ownerLives) AppendOwnedFirst(records, w.handle, &handles);
   }
   return handles;
@@ -388,7 +392,8 @@ bool MoveWindowTo(WindowHandle window, int x, int y) {
       })) {
     return false;
   }
-  sim::AppendJournal("move_window", {{"window", std::to_string(window)}, {"x", std::to_string(x)}, {"y", std::to_string(y)}});
+  sim::AppendJournal("move_window",
+                     {{"window", std::to_string(window)}, {"x", std::to_string(x)}, {"y", std::to_string(y)}});
   return true;
 }
 

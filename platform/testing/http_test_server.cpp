@@ -26,16 +26,26 @@ std::string Trim(const std::string& text) {
 
 const char* Reason(int status) {
   switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 206:
+      return "Partial Content";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -102,8 +112,7 @@ std::string GeneratedBytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
-HttpTestServer::HttpTestServer(std::string address, uint16_t port)
-    : address_(std::move(address)), port_(port) {}
+HttpTestServer::HttpTestServer(std::string address, uint16_t port) : address_(std::move(address)), port_(port) {}
 
 HttpTestServer::~HttpTestServer() { Stop(); }
 
@@ -165,8 +174,8 @@ void HttpTestServer::ReapFinished() {
   std::vector<std::unique_ptr<Connection>> finished;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto split = std::stable_partition(connections_.begin(), connections_.end(),
-                                       [](const auto& c) { return !c->done; });
+    auto split =
+        std::stable_partition(connections_.begin(), connections_.end(), [](const auto& c) { return !c->done; });
     std::move(split, connections_.end(), std::back_inserter(finished));
     connections_.erase(split, connections_.end());
   }
@@ -309,14 +318,16 @@ void HttpTestServer::SendReply(Socket socket, HttpRequestRecord* request, HttpRe
     typed = typed || Lower(h).rfind("content-type:", 0) == 0;
   }
   if (!typed) text += "Content-Type: application/octet-stream\r\n";
-  bool omitLength = fault.length == HttpFault::Length::kOmit || (fault.length == HttpFault::Length::kOmitOnHead && head);
+  bool omitLength =
+      fault.length == HttpFault::Length::kOmit || (fault.length == HttpFault::Length::kOmitOnHead && head);
   if (!omitLength) text += "Content-Length: " + std::to_string(count) + "\r\n";
   text += "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n";
   if (!SendAll(socket, text.data(), text.size()) || head) return;
   SendBody(socket, reply.body, first, count, fault);
 }
 
-void HttpTestServer::SendBody(Socket socket, const std::string& body, int64_t first, int64_t count, const HttpFault& fault) {
+void HttpTestServer::SendBody(Socket socket, const std::string& body, int64_t first, int64_t count,
+                              const HttpFault& fault) {
   int64_t limit = count;
   for (int64_t cut : {fault.truncateAt, fault.resetAfter, fault.stallAfter}) {
     if (cut >= 0) limit = std::min(limit, cut);
@@ -377,8 +388,8 @@ std::vector<HttpRequestRecord> HttpTestServer::Requests() const {
 
 int HttpTestServer::RequestCount(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<int>(std::count_if(records_.begin(), records_.end(),
-                                        [&](const auto& r) { return path.empty() || r.path == path; }));
+  return static_cast<int>(
+      std::count_if(records_.begin(), records_.end(), [&](const auto& r) { return path.empty() || r.path == path; }));
 }
 
 std::vector<std::pair<int64_t, int64_t>> HttpTestServer::RangesServed(const std::string& path) const {

@@ -28,17 +28,17 @@ namespace platform::testing {
 // with a stall on GET); the defaults are a well-behaved server.
 struct HttpFault {
   enum class Length { kSend, kOmit, kOmitOnHead };
-  bool ignoreRange = false;        // 200 with the whole body even for a Range request
-  bool refuseRange = false;        // 416 to every Range request
-  Length length = Length::kSend;   // kOmit: close-delimited body on GET, no length on HEAD
-  int status = 0;                  // answer this status (404, 503) with a short body
-  std::string redirectTo;          // 302 to this location (a path or a full URL)
-  int64_t truncateAt = -1;         // declare the full length, send this many body bytes, close
-  int64_t resetAfter = -1;         // reset the connection after this many body bytes
-  int64_t stallAfter = -1;         // go silent after this many body bytes (socket stays open)
+  bool ignoreRange = false;          // 200 with the whole body even for a Range request
+  bool refuseRange = false;          // 416 to every Range request
+  Length length = Length::kSend;     // kOmit: close-delimited body on GET, no length on HEAD
+  int status = 0;                    // answer this status (404, 503) with a short body
+  std::string redirectTo;            // 302 to this location (a path or a full URL)
+  int64_t truncateAt = -1;           // declare the full length, send this many body bytes, close
+  int64_t resetAfter = -1;           // reset the connection after this many body bytes
+  int64_t stallAfter = -1;           // go silent after this many body bytes (socket stays open)
   bool stallBeforeResponse = false;  // go silent before sending anything
-  int dripIntervalMs = 0;          // send the body one byte per interval
-  std::string onlyMethod;          // "GET" or "HEAD": the fault applies to that method only
+  int dripIntervalMs = 0;            // send the body one byte per interval
+  std::string onlyMethod;            // "GET" or "HEAD": the fault applies to that method only
   bool operator==(const HttpFault&) const = default;
 };
 
@@ -50,9 +50,9 @@ struct HttpRequestRecord {
   std::string query;                           // after "?", empty if none
   std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
-  bool hasRange = false;                       // a "bytes=" Range header was sent
-  int64_t rangeFirst = -1, rangeLast = -1;     // as requested; -1: open end or suffix
-  int status = 0;                              // status answered
+  bool hasRange = false;                    // a "bytes=" Range header was sent
+  int64_t rangeFirst = -1, rangeLast = -1;  // as requested; -1: open end or suffix
+  int status = 0;                           // status answered
 };
 
 struct HttpReply {

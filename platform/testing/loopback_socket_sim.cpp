@@ -57,8 +57,7 @@ Socket AcceptFrom(Socket listener) {
 bool Accepts(const std::string& address, uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in sa;
-  bool ok = fd >= 0 && AddressOf(address, port, &sa) &&
-            connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  bool ok = fd >= 0 && AddressOf(address, port, &sa) && connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
   if (fd >= 0) close(fd);
   return ok;
 }

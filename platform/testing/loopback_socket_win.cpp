@@ -91,13 +91,9 @@ uint16_t FreePort(const std::string& address) {
   return port;
 }
 
-long SendSome(Socket socket, const char* data, size_t size) {
-  return send(Native(socket), data, SizeOf(size), 0);
-}
+long SendSome(Socket socket, const char* data, size_t size) { return send(Native(socket), data, SizeOf(size), 0); }
 
-long ReceiveSome(Socket socket, char* buffer, size_t size) {
-  return recv(Native(socket), buffer, SizeOf(size), 0);
-}
+long ReceiveSome(Socket socket, char* buffer, size_t size) { return recv(Native(socket), buffer, SizeOf(size), 0); }
 
 void ShutdownSending(Socket socket) { shutdown(Native(socket), SD_SEND); }
 void ShutdownBoth(Socket socket) { shutdown(Native(socket), SD_BOTH); }

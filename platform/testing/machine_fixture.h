@@ -105,15 +105,15 @@ void RemoveHostTree(const std::string& folder);
 
 // UseProfile, then returns from the calling test or void helper when the
 // profile ended the test (skipped, or a fatal failure).
-#define USE_PROFILE(profileJson)                        \
-  do {                                                  \
-    UseProfile(profileJson);                            \
-    if (IsSkipped() || HasFatalFailure()) return;       \
+#define USE_PROFILE(profileJson)                  \
+  do {                                            \
+    UseProfile(profileJson);                      \
+    if (IsSkipped() || HasFatalFailure()) return; \
   } while (false)
 
 // RequireSimulatedMachine, then returns from the calling test when skipped.
-#define REQUIRE_SIMULATED_MACHINE(why)  \
-  do {                                  \
-    RequireSimulatedMachine(why);       \
-    if (IsSkipped()) return;            \
+#define REQUIRE_SIMULATED_MACHINE(why) \
+  do {                                 \
+    RequireSimulatedMachine(why);      \
+    if (IsSkipped()) return;           \
   } while (false)

@@ -44,7 +44,8 @@ std::vector<std::wstring> SplitKeyPath(const std::wstring& path) {
   return parts;
 }
 
-std::wstring JoinKeyPath(std::vector<std::wstring>::const_iterator first, std::vector<std::wstring>::const_iterator last) {
+std::wstring JoinKeyPath(std::vector<std::wstring>::const_iterator first,
+                         std::vector<std::wstring>::const_iterator last) {
   std::wstring path;
   for (auto it = first; it != last; ++it) path += (path.empty() ? L"" : L"\\") + *it;
   return path;
@@ -98,9 +99,12 @@ std::string Unrealizable(const cJSON* profile) {
     if (name == "os") {
       bitnessMatters = true;
       for (const cJSON* o = m->child; o; o = o->next) {
-        if (std::string(o->string) == "wow64") profileWow64 = cJSON_IsTrue(o);
-        else if (std::string(o->string) == "bits") profileWow64 = profileWow64 && o->valuedouble == 64;
-        else return "\"os\" member \"" + std::string(o->string) + "\"";
+        if (std::string(o->string) == "wow64")
+          profileWow64 = cJSON_IsTrue(o);
+        else if (std::string(o->string) == "bits")
+          profileWow64 = profileWow64 && o->valuedouble == 64;
+        else
+          return "\"os\" member \"" + std::string(o->string) + "\"";
       }
     } else if (name == "admin") {
       bool admin = CheckAdministratorsMembership() == AdminMembership::kMember;
@@ -109,16 +113,19 @@ std::string Unrealizable(const cJSON* profile) {
       for (const cJSON* l = m->child; l; l = l->next) {
         std::optional<int64_t> real = RealLocaleMember(l->string);
         if (!real || *real != static_cast<int64_t>(l->valuedouble)) {
-          return "\"locale\" member \"" + std::string(l->string) + "\" (" + std::to_string(static_cast<int64_t>(l->valuedouble)) +
+          return "\"locale\" member \"" + std::string(l->string) + "\" (" +
+                 std::to_string(static_cast<int64_t>(l->valuedouble)) +
                  (real ? ", this machine has " + std::to_string(*real) : "") + ")";
         }
       }
     } else if (name == "registry") {
       for (const cJSON* k = m->child; k; k = k->next) {
         KeyPlace place;
-        if (!PlaceOf(WideOfUtf8(k->string), RealWow64(), &place)) return "registry key \"" + std::string(k->string) + "\"";
+        if (!PlaceOf(WideOfUtf8(k->string), RealWow64(), &place))
+          return "registry key \"" + std::string(k->string) + "\"";
         bitnessMatters = bitnessMatters || place.software;
-        if (place.thirtyTwoBit && !profileWow64) return "registry key \"" + std::string(k->string) + "\" on 32-bit Windows";
+        if (place.thirtyTwoBit && !profileWow64)
+          return "registry key \"" + std::string(k->string) + "\" on 32-bit Windows";
       }
     } else {
       return "\"" + name + "\"";
@@ -169,7 +176,8 @@ void MachineTest::Backend::SeedKey(const KeyPlace& place, const cJSON* values) {
   for (size_t n = 1; n <= parts.size() && created.subKey.empty(); ++n) {
     std::unique_ptr<RegKey> existing;
     std::wstring prefix = JoinKeyPath(parts.begin(), parts.begin() + n);
-    if (OpenRegKey(place.root, prefix, kRegRead, place.view, false, &existing) != kErrorSuccess) created.subKey = prefix;
+    if (OpenRegKey(place.root, prefix, kRegRead, place.view, false, &existing) != kErrorSuccess)
+      created.subKey = prefix;
   }
   std::unique_ptr<RegKey> key;
   ASSERT_EQ(OpenRegKey(place.root, place.subKey, kRegAll, place.view, true, &key), kErrorSuccess) << values->string;
@@ -195,8 +203,10 @@ void MachineTest::Backend::Undo() {
   for (auto it = savedValues.rbegin(); it != savedValues.rend(); ++it) {
     std::unique_ptr<RegKey> key;
     if (OpenRegKey(it->place.root, it->place.subKey, kRegAll, it->place.view, false, &key) != kErrorSuccess) continue;
-    if (it->existed) key->SetValue(it->name, it->value);
-    else key->DeleteValue(it->name);
+    if (it->existed)
+      key->SetValue(it->name, it->value);
+    else
+      key->DeleteValue(it->name);
   }
   for (auto it = createdKeys.rbegin(); it != createdKeys.rend(); ++it) DeleteRegTree(it->root, it->subKey, it->view);
   for (const auto& [name, value] : savedEnv) SetEnvironmentValue(name, value ? value->c_str() : nullptr);

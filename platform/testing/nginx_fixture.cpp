@@ -86,8 +86,8 @@ void NginxServer::AddGeneratedFile(const std::string& name, int64_t size, uint32
   constexpr int64_t kChunk = 16 << 20;
   for (int64_t done = 0; done < size; done += kChunk) {
     // Each chunk has its own seed, so a chunk never has to be held twice.
-    std::string bytes = GeneratedBytes(static_cast<size_t>(std::min(kChunk, size - done)),
-                                       seed + static_cast<uint32_t>(done / kChunk));
+    std::string bytes =
+        GeneratedBytes(static_cast<size_t>(std::min(kChunk, size - done)), seed + static_cast<uint32_t>(done / kChunk));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   commonFiles_[name] = path;
@@ -100,13 +100,14 @@ bool NginxServer::MakeCertificates(std::string* error) {
   const std::string f = folder_ + "/", key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
   std::string names;
   for (const auto& name : options_.tlsNames) names += (names.empty() ? "" : ",") + name;
-  bool made = WriteWhole(f + "server.ext", "subjectAltName=" + names + "\n") &&
-              RunQuietly("openssl req -x509" + key + " -keyout " + f + "ca.key -out " + f +
-                         "ca.pem -days 2 -subj /CN=kiv-test-ca -addext basicConstraints=critical,CA:TRUE" +
-                         " -addext keyUsage=critical,keyCertSign,cRLSign") &&
-              RunQuietly("openssl req" + key + " -keyout " + f + "server.key -out " + f + "server.csr -subj /CN=kiv-test") &&
-              RunQuietly("openssl x509 -req -in " + f + "server.csr -CA " + f + "ca.pem -CAkey " + f +
-                         "ca.key -CAcreateserial -days 2 -out " + f + "server.pem -extfile " + f + "server.ext");
+  bool made =
+      WriteWhole(f + "server.ext", "subjectAltName=" + names + "\n") &&
+      RunQuietly("openssl req -x509" + key + " -keyout " + f + "ca.key -out " + f +
+                 "ca.pem -days 2 -subj /CN=kiv-test-ca -addext basicConstraints=critical,CA:TRUE" +
+                 " -addext keyUsage=critical,keyCertSign,cRLSign") &&
+      RunQuietly("openssl req" + key + " -keyout " + f + "server.key -out " + f + "server.csr -subj /CN=kiv-test") &&
+      RunQuietly("openssl x509 -req -in " + f + "server.csr -CA " + f + "ca.pem -CAkey " + f +
+                 "ca.key -CAcreateserial -days 2 -out " + f + "server.pem -extfile " + f + "server.ext");
   if (!made && error) *error = "openssl could not make the test certificates in " + folder_;
   return made;
 }
@@ -131,7 +132,8 @@ bool NginxServer::WriteConfig(std::string* error) {
     c << "  server {\n    listen " << address << ":" << port_ << (tls ? " ssl" : "") << ";\n"
       << "    root " << RootOf(address) << ";\n"
       << "    access_log " << folder_ << "/access-" << address << ".log kiv;\n";
-    if (tls) c << "    ssl_certificate " << folder_ << "/server.pem;\n    ssl_certificate_key " << folder_ << "/server.key;\n";
+    if (tls)
+      c << "    ssl_certificate " << folder_ << "/server.pem;\n    ssl_certificate_key " << folder_ << "/server.key;\n";
     if (!options_.limitRate.empty()) c << "    limit_rate " << options_.limitRate << ";\n";
     c << "  }\n";
   }
@@ -191,7 +193,8 @@ bool NginxServer::Start(std::string* error) {
     if (!WriteConfig(error) || !Launch(error)) return false;
     if (WaitUntilListening()) return true;
   }
-  if (error) *error = "nginx did not come up: " + ReadWhole(folder_ + "/stderr.log") + ReadWhole(folder_ + "/error.log");
+  if (error)
+    *error = "nginx did not come up: " + ReadWhole(folder_ + "/stderr.log") + ReadWhole(folder_ + "/error.log");
   return false;
 }
 

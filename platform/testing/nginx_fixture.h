@@ -18,7 +18,7 @@ class NginxServer {
  public:
   struct Options {
     std::vector<std::string> addresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
-    std::string limitRate;    // nginx "limit_rate" per connection ("4m"); empty: none
+    std::string limitRate;  // nginx "limit_rate" per connection ("4m"); empty: none
     // Names the server's certificate is for ("DNS:cdn.test", "IP:127.0.0.1");
     // with any, every address speaks TLS with a certificate that Start has a
     // throwaway CA sign (CaFile names that CA for clients to trust).
@@ -65,7 +65,7 @@ class NginxServer {
 
   Options options_;
   std::string folder_;
-  std::map<std::string, std::string> commonFiles_;  // name -> host path
+  std::map<std::string, std::string> commonFiles_;                      // name -> host path
   std::map<std::string, std::map<std::string, std::string>> ownFiles_;  // address -> name -> path
   uint16_t port_ = 0;
   pid_t pid_ = -1;

@@ -12,8 +12,6 @@ namespace platform::win {
 
 inline HWND HwndOf(WindowHandle window) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(window)); }
 
-inline WindowHandle WindowHandleOf(HWND hwnd) {
-  return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(hwnd));
-}
+inline WindowHandle WindowHandleOf(HWND hwnd) { return static_cast<WindowHandle>(reinterpret_cast<uintptr_t>(hwnd)); }
 
 }  // namespace platform::win

@@ -80,8 +80,8 @@ bool IsFolderOfThisMachine(const std::wstring& folder, std::string* drives) {
   bool onDrive = false;
   for (const std::wstring& root : platform::GetLogicalDriveRoots()) {
     *drives += (drives->empty() ? "" : ", ") + WideToUtf8(root);
-    onDrive = onDrive || (folder.size() >= 3 && platform::UpcaseUnit(folder[0]) == root[0] &&
-                          folder.compare(1, 2, L":\\") == 0);
+    onDrive = onDrive ||
+              (folder.size() >= 3 && platform::UpcaseUnit(folder[0]) == root[0] && folder.compare(1, 2, L":\\") == 0);
   }
   return onDrive;
 }

@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   }
   platform::RegValue value;
   uint32_t number = 0;
-  bool found = key->QueryValue(std::wstring(name.begin(), name.end()), &value, sizeof number) ==
-                   platform::kErrorSuccess &&
-               platform::RegValueDword(value, &number);
+  bool found =
+      key->QueryValue(std::wstring(name.begin(), name.end()), &value, sizeof number) == platform::kErrorSuccess &&
+      platform::RegValueDword(value, &number);
   return found && number == strtoul(argv[3], nullptr, 10) ? 0 : 1;
 }
