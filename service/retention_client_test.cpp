@@ -15,6 +15,7 @@
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/scratch_fixture.h"
 #include "service/retention_client.h"
+#include "service/service_servers_fixture.h"
 #include "service/service_deployment.h"
 #include "service/service_envelope.h"
 #include "service/service_hosts.h"
@@ -35,29 +36,15 @@ const std::string kToken = R"({"code":0,"data":{"access_token":"rt-1"}})";
 const std::string kOffer =
     R"({"code":0,"data":{"id":123,"type":2,"tips":{"title":"A gift","content":"One year, free – für dich"}}})";
 
-class RetentionClientTest : public platform::testing::ScratchTest {
+class RetentionClientTest : public ServiceServersTest {
  protected:
   void SetUp() override {
-    ScratchTest::SetUp();
-    ASSERT_TRUE(primary_.Start());
-    ASSERT_TRUE(fallback_.Start());
-    SetServiceBases({primary_.Url(""), fallback_.Url("")});
-    logFile_ = WideToAnsi(Scratch()) + "service.log";
-    logger_ = std::make_unique<simpleLog>(logFile_);
-    logger_->Open();
-    InstallLogger(logger_.get());
+    ServiceServersTest::SetUp();
     primary_.Serve(kTokenPath, kToken);
   }
   void TearDown() override {
     EXPECT_EQ(fallback_.RequestCount(), 0) << "the retention client asks the primary host only";
-    InstallLogger(nullptr);
-    ResetServiceBases();
-    ScratchTest::TearDown();
-  }
-  std::string LogText() {
-    std::string text;
-    platform::ReadWholeFile(AnsiToWide(logFile_), &text);
-    return text;
+    ServiceServersTest::TearDown();
   }
   static void ExpectIdentity(const HttpRequestRecord& request, const std::string& productVersion) {
     EXPECT_EQ(request.version, "HTTP/1.0");
@@ -69,10 +56,6 @@ class RetentionClientTest : public platform::testing::ScratchTest {
     EXPECT_EQ(request.headers.at("x-prod-ver"), productVersion);
   }
 
-  HttpTestServer primary_{"127.0.0.1"};
-  HttpTestServer fallback_{"127.0.0.2"};
-  std::string logFile_;
-  std::unique_ptr<simpleLog> logger_;
   CRetentionClient client_;
 };
 
