@@ -9,6 +9,7 @@
 
 #include "telemetry/run_report.h"
 #include "telemetry/run_stats.h"
+#include "telemetry/run_totals.h"
 #include "telemetry/track_id.h"
 #include "telemetry/track_message.h"
 
@@ -134,6 +135,34 @@ TEST(RunStatsFormat, JoinsStopAfterTheEntryThatPasses2000Characters) {
   EXPECT_EQ(DigitsOf("setup_8998.exe"), "8998");
   EXPECT_EQ(DigitsOf("a1b2c3.exe"), "123");
   EXPECT_EQ(DigitsOf("setup.exe"), "");
+}
+
+TEST(RunStatsFormat, RunTotalsGuardEveryDuration) {
+  constexpr int64_t kNow = 1000;
+  struct Case {
+    const char* what;
+    std::vector<TaskSpan> tasks;
+    RunTotals totals;
+  } cases[] = {
+      {"no tasks", {}, {0, 0, 0}},
+      {"earliest start, latest end, summed bytes",
+       {{100, 200, 300, 340, 5000}, {50, 150, 310, 400, 1000}},
+       {150, 100, 40}},
+      {"a started download without end runs until now", {{900, 0, 0, 0, 2000}}, {100, 0, 20}},
+      {"zero duration", {{500, 500, 600, 600, 7000}}, {0, 0, 0}},
+      {"a clock stepped back", {{500, 400, 600, 550, 7000}}, {0, 0, 0}},
+      {"no positive start", {{0, 300, -5, 300, 7000}}, {0, 0, 0}},
+      {"an end without its start", {{0, 0, 0, 0, 0}, {100, 110, 0, 0, -50}}, {10, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const RunTotals t = ComputeRunTotals(c.tasks, kNow);
+    EXPECT_EQ(t.downTime, c.totals.downTime) << c.what;
+    EXPECT_EQ(t.installTime, c.totals.installTime) << c.what;
+    EXPECT_EQ(t.downSpeed, c.totals.downSpeed) << c.what;
+  }
+  RunStats stats;
+  WriteRunTotals(stats, {3, 4, 5});
+  EXPECT_EQ(stats.Get("downtime") + stats.Get("installtime") + stats.Get("downspeed"), "345");
 }
 
 }  // namespace
