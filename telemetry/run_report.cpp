@@ -147,8 +147,8 @@ std::vector<ReportRecord> ReportRecords(const RunStatsSnapshot& stats) {
   }
   std::vector<ReportRecord> records;
   for (const auto& [id, task] : stats.tasks) {
-    records.push_back({std::to_string(id), task.downError == 0 ? 3 : 2, task.downError,
-                       task.installError == 0 ? 3 : 2, task.installError, task.digests});
+    records.push_back({std::to_string(id), task.downError == 0 ? 3 : 2, task.downError, task.installError == 0 ? 3 : 2,
+                       task.installError, task.digests});
   }
   return records;
 }

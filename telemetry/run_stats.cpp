@@ -23,8 +23,8 @@ void WriteReportCopy(const std::string& productId, const std::string& json) {
   const std::wstring folder = GetTempFolder();
   if (folder.empty()) return;
   const std::wstring path = folder + L"KIV_" + AnsiToWide(productId) + L"_T" + GetTimestampString() + L".json";
-  auto file = platform::OpenFile(path, platform::kAccessWrite, platform::kShareNone,
-                                 platform::FileDisposition::kCreateNew);
+  auto file =
+      platform::OpenFile(path, platform::kAccessWrite, platform::kShareNone, platform::FileDisposition::kCreateNew);
   if (!file) return;
   uint32_t done = 0;
   if (!file->WriteAt(0, json.data(), static_cast<uint32_t>(json.size()), &done) || done != json.size())
@@ -33,7 +33,8 @@ void WriteReportCopy(const std::string& productId, const std::string& json) {
 
 }  // namespace
 
-RunStats::RunStats() : platformBase_(run_stats::deployment::kDefaultPlatformBase), startTime_(platform::GetUnixTimeNow()) {}
+RunStats::RunStats()
+    : platformBase_(run_stats::deployment::kDefaultPlatformBase), startTime_(platform::GetUnixTimeNow()) {}
 
 void RunStats::SetText(const std::string& key, const std::wstring& value) {
   std::string text = WideToAnsi(value);
@@ -218,8 +219,7 @@ bool RunStats::SendLocked(bool tryOnly) {
   tasksHold.unlock();
   cdnHold.unlock();
   const ReportMachine machine = GatherReportMachine();
-  const std::wstring url =
-      stats.platformBase + L"rest/v2/downloader/track?client_sign=" + AnsiToWide(sign->second);
+  const std::wstring url = stats.platformBase + L"rest/v2/downloader/track?client_sign=" + AnsiToWide(sign->second);
   for (const ReportRecord& record : ReportRecords(stats)) {
     if (stats.forkMode) {
       values_["product_id"] = values_["startupproduct"] = record.productId;

@@ -21,7 +21,8 @@ TEST(RunStatsFormat, NumbersAreUnsigned32BitDecimals) {
     int value;
     const char* text;
   };
-  for (const Case& c : std::vector<Case>{{0, "0"}, {-1, "4294967295"}, {INT_MIN, "2147483648"}, {INT_MAX, "2147483647"}}) {
+  for (const Case& c :
+       std::vector<Case>{{0, "0"}, {-1, "4294967295"}, {INT_MIN, "2147483648"}, {INT_MAX, "2147483647"}}) {
     stats.SetInt("k", c.value);
     EXPECT_EQ(stats.Get("k"), c.text) << c.value;
   }
@@ -45,16 +46,16 @@ TEST(RunStatsFormat, TimeZoneRoundsHalvesAwayFromZeroAndIsWrittenUnsigned) {
     int32_t bias;  // minutes to add to local time to get UTC
     const char* text;
   } cases[] = {
-      {-480, "8"},           // UTC+8
-      {-330, "6"},           // UTC+5:30
-      {-345, "6"},           // UTC+5:45
-      {-570, "10"},          // UTC+9:30
-      {0, "0"},              //
-      {300, "4294967291"},   // UTC-5
-      {210, "4294967292"},   // UTC-3:30: -3.5 gives -4
-      {30, "4294967295"},    // half an hour west: -1
-      {-720, "12"},          // UTC+12
-      {-840, "14"},          // UTC+14
+      {-480, "8"},          // UTC+8
+      {-330, "6"},          // UTC+5:30
+      {-345, "6"},          // UTC+5:45
+      {-570, "10"},         // UTC+9:30
+      {0, "0"},             //
+      {300, "4294967291"},  // UTC-5
+      {210, "4294967292"},  // UTC-3:30: -3.5 gives -4
+      {30, "4294967295"},   // half an hour west: -1
+      {-720, "12"},         // UTC+12
+      {-840, "14"},         // UTC+14
   };
   for (const Case& c : cases) EXPECT_EQ(Unsigned32Text(TimeZoneHours(c.bias)), c.text) << c.bias;
 }
@@ -66,8 +67,8 @@ TEST(RunStatsFormat, StateCodes) {
     const char* resume;
     const char* state;
   } downs[] = {
-      {0, 0, false, "", "1017"}, {1, 0, false, "", "1015"}, {1, 0, true, "", "1016"},  {2, 7, false, "", "1007"},
-      {2, 11, false, "", "1011"}, {3, 0, false, "", "1000"}, {4, 0, false, "", "1099"}, {-1, 0, false, "", "1099"},
+      {0, 0, false, "", "1017"},  {1, 0, false, "", "1015"},  {1, 0, true, "", "1016"},   {2, 7, false, "", "1007"},
+      {2, 11, false, "", "1011"}, {3, 0, false, "", "1000"},  {4, 0, false, "", "1099"},  {-1, 0, false, "", "1099"},
       {2, 7, false, "2", "1000"}, {0, 0, false, "2", "1000"}, {2, 7, false, "1", "1007"}, {2, 7, false, "20", "1007"},
   };
   for (const Down& c : downs)
@@ -88,12 +89,12 @@ TEST(RunStatsFormat, TrackMessages) {
   ASSERT_EQ(longest.size(), 256u);
   EXPECT_EQ(TrackMessageObject(longest).substr(0, 12), L"{\"1\":\"e,t,xx");
   const std::wstring dropped[] = {
-      longest + L"x",                                                   // 257 characters
-      L"{\"pid\":\"12\",\"event\":\"ev\",\"time\":\"t\"}",                  // no data member
-      L"{\"pid\":\"12\",\"time\":\"t\",\"data\":\"d\"}",                    // no event member
-      L"{\"pid\":\"12\",\"data\":\"d\",\"event\":\"ev\",\"time\":\"t\"}",   // data before the others
-      L"{\"time\":\"t\",\"data\":\"d\",\"event\":\"e\"}",                   // markers out of order
-      L",\"event\"\",\"time\":\"\",\"data\":\"",                            // event marker before the pid
+      longest + L"x",                                                      // 257 characters
+      L"{\"pid\":\"12\",\"event\":\"ev\",\"time\":\"t\"}",                 // no data member
+      L"{\"pid\":\"12\",\"time\":\"t\",\"data\":\"d\"}",                   // no event member
+      L"{\"pid\":\"12\",\"data\":\"d\",\"event\":\"ev\",\"time\":\"t\"}",  // data before the others
+      L"{\"time\":\"t\",\"data\":\"d\",\"event\":\"e\"}",                  // markers out of order
+      L",\"event\"\",\"time\":\"\",\"data\":\"",                           // event marker before the pid
       L"",
   };
   for (const std::wstring& text : dropped) EXPECT_EQ(TrackMessageObject(text), L"") << text.size();

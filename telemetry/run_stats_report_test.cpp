@@ -73,9 +73,7 @@ class RunStatsReportTest : public platform::testing::MachineTest {
     stats_.SetText("client_sign", L"{5D9E-G}");
     stats_.SetText("product_id", L"10801");
   }
-  std::vector<HttpRequestRecord> Reports() const {
-    return server_.Requests();
-  }
+  std::vector<HttpRequestRecord> Reports() const { return server_.Requests(); }
   // Copies of reports in the temporary folder: name to content.
   std::map<std::wstring, std::string> Copies() {
     std::vector<platform::DirEntry> entries;
@@ -131,16 +129,16 @@ TEST_F(RunStatsReportTest, ReportAsReceivedHasEveryMemberInOrder) {
   EXPECT_EQ(r.body.find_first_of(" \n"), std::string::npos) << "serialised without whitespace";
 
   const Members m = ParseReport(r.body);
-  const std::vector<std::string> expected = {
-      "product_id", "kivver", "kivversion", "kivnamepid",
-      // the store, in key order
-      "a_first", "client_sign", "closetype", "downcode", "downend", "downstatus", "iever", "installcode",
-      "installstatus",
-      // machine facts and derived codes
-      "winver", "winbits", "kivstart", "kivend", "downstate", "installstate", "cdniplist", "cdnurllist", "bindtasks",
-      "binddownfail", "bindinstallfail", "binddowntime", "bindinstalltime", "crash", "crashcode", "crashattr",
-      "crashoffset", "crashfilename", "crashsection", "timezone", "syslcid", "srceensize", "kivclose", "remark1",
-      "remark2", "remark3", "kivtrackid"};
+  const std::vector<std::string> expected = {"product_id", "kivver", "kivversion", "kivnamepid",
+                                             // the store, in key order
+                                             "a_first", "client_sign", "closetype", "downcode", "downend", "downstatus",
+                                             "iever", "installcode", "installstatus",
+                                             // machine facts and derived codes
+                                             "winver", "winbits", "kivstart", "kivend", "downstate", "installstate",
+                                             "cdniplist", "cdnurllist", "bindtasks", "binddownfail", "bindinstallfail",
+                                             "binddowntime", "bindinstalltime", "crash", "crashcode", "crashattr",
+                                             "crashoffset", "crashfilename", "crashsection", "timezone", "syslcid",
+                                             "srceensize", "kivclose", "remark1", "remark2", "remark3", "kivtrackid"};
   EXPECT_EQ(Keys(m), expected);
   EXPECT_EQ(Member(m, "product_id"), "10801");
   EXPECT_EQ(Member(m, "kivver"), "204");
@@ -196,10 +194,11 @@ TEST_F(RunStatsReportTest, RunWithoutCrashAndCrashMembers) {
   ASSERT_EQ(requests.size(), 2u);
   const Members clean = ParseReport(requests[0].body);
   const Members crashed = ParseReport(requests[1].body);
-  const std::vector<std::string> keys = {"crash", "crashcode", "crashattr", "crashoffset", "crashfilename",
-                                         "crashsection"};
+  const std::vector<std::string> keys = {"crash",       "crashcode",     "crashattr",
+                                         "crashoffset", "crashfilename", "crashsection"};
   const std::vector<std::string> cleanValues = {"0", "0", "0x00000000", "0", "-", "-"};
-  const std::vector<std::string> crashValues = {"1", "3221225477", "0x00401A2B", "2603", "C:\\setup\\setup.exe", ".text"};
+  const std::vector<std::string> crashValues = {"1",    "3221225477",           "0x00401A2B",
+                                                "2603", "C:\\setup\\setup.exe", ".text"};
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(Member(clean, keys[i]), cleanValues[i]) << keys[i];
     EXPECT_EQ(Member(crashed, keys[i]), crashValues[i]) << keys[i];
@@ -325,7 +324,8 @@ TEST_F(RunStatsReportTest, WritersOnManyThreadsWhileReportsAreSent) {
         stats_.AddJsonPair("p" + std::to_string(t), std::to_string(i % 2), false);
         stats_.SetTaskFlag(100 + t, i);
         stats_.SetTaskDownloadError(100 + t, i);
-        stats_.AddTrackMessage(L"{\"pid\":\"" + std::to_wstring(t) + L"\",\"event\":\"e\",\"time\":\"1\",\"data\":\"x\"}");
+        stats_.AddTrackMessage(L"{\"pid\":\"" + std::to_wstring(t) +
+                               L"\",\"event\":\"e\",\"time\":\"1\",\"data\":\"x\"}");
         stats_.SetCrashInfo(CrashInfo{});
       }
     });
