@@ -16,10 +16,12 @@
 #include "platform/semaphore.h"
 #include "platform/windowing.h"
 #include "shell/command_line_table.h"
+#include "shell/crash_handler.h"
 #include "shell/log_folder.h"
 #include "system/log.h"
 #include "system/simple_log.h"
 #include "system/text_convert.h"
+#include "telemetry/run_stats.h"
 
 namespace {
 
@@ -61,6 +63,14 @@ void PrintDecisions(const KivMgr& mgr, const LangTable& langTable, const std::ws
   fflush(stdout);
 }
 
+// The statistics store keeps only the close type so far: the crash record
+// and the report are not offered by it yet.
+CrashStatistics RunStatsCrashSteps() {
+  CrashStatistics steps;
+  steps.setCloseType = [](int closeType) { TheRunStats().SetInt("closetype", closeType); };
+  return steps;
+}
+
 }  // namespace
 
 std::wstring SingleInstanceName(const std::wstring& productName, bool forkMode) {
@@ -92,6 +102,7 @@ int KivMain(const std::string& ansiCommandLine) {
   const bool forkMode = ValueOf(args, L"OnlyForkInstallDependent") == L"1";
   GetLogFolder(forkMode ? kForkLogFileName : kLogFileName);
   Log(3, "[INFO] start, fork=[%d].", forkMode ? 1 : 0);
+  InstallCrashHandler(RunStatsCrashSteps());
 
   if (platform::CheckAdministratorsMembership() != platform::AdminMembership::kMember) {
     Log(1, "[ERROR] %s", kNotAdmin);

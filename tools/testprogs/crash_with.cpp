@@ -1,0 +1,59 @@
+// Test program: crash_with KIND LOG_FILE
+// Installs the crash handler with statistics steps that log what they are
+// given, then crashes:
+//   access    writes through a null pointer in its own code
+//   nomodule  jumps to an address where no module lies
+//   held      as access, while holding the lock the statistics steps take
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include "shell/crash_handler.h"
+#include "system/log.h"
+#include "system/simple_log.h"
+#include "system/text_convert.h"
+
+namespace {
+
+std::mutex statisticsLock;
+
+CrashStatistics LoggingStatistics() {
+  CrashStatistics steps;
+  steps.storeCrash = [](const CrashInfo& info) {
+    std::lock_guard<std::mutex> hold(statisticsLock);
+    Log(3, "[INFO] stored crash, module=[%s], section=[%s], offset=[%u].", WideToAnsi(info.moduleFile).c_str(),
+        WideToAnsi(info.sectionName).c_str(), info.offset);
+  };
+  steps.setCloseType = [](int closeType) {
+    std::lock_guard<std::mutex> hold(statisticsLock);
+    Log(3, "[INFO] stored closetype=[%d].", closeType);
+  };
+  steps.fillStatistics = [] { return true; };
+  steps.sendReport = [] { Log(3, "[INFO] report sent."); };
+  return steps;
+}
+
+__attribute__((noinline)) void WriteThroughNull() {
+  volatile int* volatile target = nullptr;
+  *target = 1;
+}
+
+void JumpNowhere() {
+  // Low addresses are never mapped: the jump itself faults there.
+  void (*volatile nowhere)() = reinterpret_cast<void (*)()>(uintptr_t{0x10});
+  nowhere();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 100;
+  simpleLog* logger = new simpleLog(argv[2]);
+  logger->Open();
+  InstallLogger(logger);
+  InstallCrashHandler(LoggingStatistics());
+  if (strcmp(argv[1], "nomodule") == 0) JumpNowhere();
+  if (strcmp(argv[1], "held") == 0) statisticsLock.lock();
+  WriteThroughNull();
+  return 101;
+}
