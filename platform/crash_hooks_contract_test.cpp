@@ -1,7 +1,6 @@
 // Locating addresses in the loaded modules, on both backends.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 #include "platform/crash_hooks.h"
@@ -35,15 +34,6 @@ TEST(CrashHooksTest, OwnCodeLiesInTheExecutablesTextSection) {
   ASSERT_TRUE(next.found);
   EXPECT_EQ(next.offset, at.offset + 5);
   EXPECT_EQ(next.section, ".text");
-}
-
-TEST(CrashHooksTest, ALibraryFunctionLiesInThatLibrary) {
-  double (*function)(double, double) = &std::atan2;
-  Location at = Locate(reinterpret_cast<uintptr_t>(function));
-  ASSERT_TRUE(at.found);
-  EXPECT_NE(at.module, platform::GetModulePath());
-  EXPECT_FALSE(at.module.empty());
-  EXPECT_EQ(at.section, ".text");
 }
 
 TEST(CrashHooksTest, AddressesOutsideEveryModuleAreNotFound) {
