@@ -29,7 +29,10 @@ inline constexpr uint32_t kExceptionIntDivideByZero = 0xC0000094u;  // SIGFPE
 inline constexpr uint32_t kExceptionFatalAppExit = 0x40000015u;  // SIGABRT (abort)
 
 // Runs once, on the faulting thread (later crashes of other threads wait);
-// when it returns the process ends without the system's error dialog.
+// when it returns the process ends without the system's error dialog. A
+// callback stuck on a lock (the heap's, say) does not keep the process:
+// it ends at the latest kCrashEndLimitSeconds after the crash.
+inline constexpr unsigned kCrashEndLimitSeconds = 20;
 using CrashCallback = void (*)(const CrashRecord& record);
 void InstallCrashHook(CrashCallback callback);
 

@@ -18,6 +18,18 @@ using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_
 
 std::atomic<CrashCallback> callback{nullptr};
 std::atomic<DWORD> handlingThread{0};
+std::atomic<DWORD> crashCode{0};
+// Set when a crash is being handled; made at installation, as a faulting
+// thread may hold the heap's lock.
+HANDLE crashStarted = nullptr;
+
+// Ends the process when the handler has not done so in time.
+DWORD WINAPI Watchdog(void*) {
+  WaitForSingleObject(crashStarted, INFINITE);
+  Sleep(kCrashEndLimitSeconds * 1000);
+  TerminateProcess(GetCurrentProcess(), crashCode.load());
+  return 0;
+}
 
 // Only the system's own copy: a dbghelp.dll planted beside the installer
 // must not be loaded.
@@ -44,6 +56,8 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
   record.code = pointers->ExceptionRecord->ExceptionCode;
   record.address = reinterpret_cast<uintptr_t>(pointers->ExceptionRecord->ExceptionAddress);
   record.system = pointers;
+  crashCode = record.code;
+  if (crashStarted) SetEvent(crashStarted);
   if (CrashCallback run = callback.load()) run(record);
   return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -60,6 +74,11 @@ T ReadAt(const BYTE* place) {
 void InstallCrashHook(CrashCallback run) {
   callback = run;
   DumpWriter();  // loaded now: loading takes the loader lock a faulting thread may hold
+  if (!crashStarted) {
+    crashStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE watchdog = crashStarted ? CreateThread(nullptr, 64 * 1024, Watchdog, nullptr, 0, nullptr) : nullptr;
+    if (watchdog) CloseHandle(watchdog);
+  }
   SetUnhandledExceptionFilter(OnUnhandledException);
 }
 

@@ -72,4 +72,11 @@ TEST_F(CrashingChildTest, AStatisticsLockHeldByTheFaultingThreadDelaysTheEndOnly
   EXPECT_FALSE(DumpBytes().empty());
 }
 
+TEST_F(CrashingChildTest, ACrashCallbackThatNeverReturnsStillEndsTheProcess) {
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_NE(Crash(L"stuck"), 0u);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took, std::chrono::seconds(platform::kCrashEndLimitSeconds + 10));
+}
+
 }  // namespace

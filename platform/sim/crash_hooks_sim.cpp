@@ -63,6 +63,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     for (;;) pause();
   }
   handlingThread = pthread_self();
+  alarm(kCrashEndLimitSeconds);  // its default action ends the process
   CrashRecord record;
   record.code = CodeOf(signal);
   record.address = InstructionOf(info, context);

@@ -4,9 +4,12 @@
 //   access    writes through a null pointer in its own code
 //   nomodule  jumps to an address where no module lies
 //   held      as access, while holding the lock the statistics steps take
+//   stuck     as access, with a crash callback that never returns
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "shell/crash_handler.h"
 #include "system/log.h"
@@ -54,6 +57,11 @@ int main(int argc, char** argv) {
   InstallCrashHandler(LoggingStatistics());
   if (strcmp(argv[1], "nomodule") == 0) JumpNowhere();
   if (strcmp(argv[1], "held") == 0) statisticsLock.lock();
+  if (strcmp(argv[1], "stuck") == 0) {
+    platform::InstallCrashHook([](const platform::CrashRecord&) {
+      for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+  }
   WriteThroughNull();
   return 101;
 }
