@@ -20,59 +20,15 @@ namespace {
 CrashStatistics* installedStatistics = nullptr;
 std::wstring* dumpPath = nullptr;
 
-std::string Hex32(uint64_t value) {
+// "0x%08X": eight digits for a 32-bit value, more for a wider address.
+std::string HexText(uint64_t value) {
   char text[24];
   snprintf(text, sizeof(text), "0x%08llX", static_cast<unsigned long long>(value));
   return text;
 }
 
-// Each step on a helper thread of its own, so a step stuck on a lock the
-// faulting thread holds keeps neither the others nor the process's end.
-std::vector<std::function<void()>> LockingSteps(const CrashInfo& info) {
-  std::vector<std::function<void()>> steps;
-  steps.push_back([info] {
-    Log(1, "[ERROR] crash, code=[%s], addr=[%s], module=[%s], section=[%s], offset=[%u].",
-        Hex32(info.exceptionCode).c_str(), Hex32(info.exceptionAddress).c_str(), WideToAnsi(info.moduleFile).c_str(),
-        WideToAnsi(info.sectionName).c_str(), info.offset);
-  });
-  steps.push_back([info] {
-    const CrashStatistics& stats = *installedStatistics;
-    if (stats.storeCrash) stats.storeCrash(info);
-    if (stats.setCloseType) stats.setCloseType(kCloseTypeCrash);
-    if (stats.fillStatistics && stats.sendReport && stats.fillStatistics()) stats.sendReport();
-  });
-  steps.push_back([info] {
-    CAnalyticsEvents::Instance().TrackCrash(Hex32(info.exceptionAddress), std::to_string(info.offset),
-                                            WideToUtf8(info.moduleFile), WideToUtf8(info.sectionName),
-                                            static_cast<int>(info.exceptionCode));
-  });
-  return steps;
-}
-
-// True when every step ended within kCrashStepsWait.
-bool RunStepsBounded(const std::vector<std::function<void()>>& steps) {
-  auto pending = std::make_shared<std::atomic<int>>(static_cast<int>(steps.size()));
-  for (const auto& step : steps) {
-    try {
-      std::thread([step, pending] {
-        step();
-        --*pending;
-      }).detach();
-    } catch (...) {
-      --*pending;  // no thread left to run it: skipped
-    }
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kCrashStepsWait;
-  while (*pending > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return *pending == 0;
-}
-
-void OnCrash(const platform::CrashRecord& record) { CrashFilter(record); }
-
-}  // namespace
-
+// Module, section and offset when the address lies in a loaded module;
+// "-", "-" and 0 otherwise.
 CrashInfo DescribeCrash(const platform::CrashRecord& record) {
   CrashInfo info;
   info.crashed = true;
@@ -88,6 +44,52 @@ CrashInfo DescribeCrash(const platform::CrashRecord& record) {
   }
   return info;
 }
+
+// Each step on a helper thread of its own, so a step stuck on a lock the
+// faulting thread holds keeps neither the others nor the process's end.
+std::vector<std::function<void()>> LockingSteps(const CrashInfo& info) {
+  std::vector<std::function<void()>> steps;
+  steps.push_back([info] {
+    Log(1, "[ERROR] crash, code=[%s], addr=[%s], module=[%s], section=[%s], offset=[%u].",
+        HexText(info.exceptionCode).c_str(), HexText(info.exceptionAddress).c_str(), WideToAnsi(info.moduleFile).c_str(),
+        WideToAnsi(info.sectionName).c_str(), info.offset);
+  });
+  steps.push_back([info] {
+    const CrashStatistics& stats = *installedStatistics;
+    if (stats.storeCrash) stats.storeCrash(info);
+    if (stats.setCloseType) stats.setCloseType(kCloseTypeCrash);
+    if (stats.fillStatistics && stats.sendReport && stats.fillStatistics()) stats.sendReport();
+  });
+  steps.push_back([info] {
+    CAnalyticsEvents::Instance().TrackCrash(HexText(info.exceptionAddress), std::to_string(info.offset),
+                                            WideToUtf8(info.moduleFile), WideToUtf8(info.sectionName),
+                                            static_cast<int>(info.exceptionCode));
+  });
+  return steps;
+}
+
+// Waits for the steps at most kCrashStepsWait; the ones still running are left behind.
+void RunStepsBounded(const std::vector<std::function<void()>>& steps) {
+  auto pending = std::make_shared<std::atomic<int>>(static_cast<int>(steps.size()));
+  for (const auto& step : steps) {
+    try {
+      std::thread([step, pending] {
+        step();
+        --*pending;
+      }).detach();
+    } catch (...) {
+      --*pending;  // no thread left to run it: skipped
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kCrashStepsWait;
+  while (*pending > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void OnCrash(const platform::CrashRecord& record) { CrashFilter(record); }
+
+}  // namespace
 
 int CrashFilter(const platform::CrashRecord& record) {
   try {

@@ -31,7 +31,3 @@ void InstallCrashHandler(CrashStatistics statistics);
 
 // Runs every step for `record`; returns 1 (the process then ends).
 int CrashFilter(const platform::CrashRecord& record);
-
-// The located crash: module, section and offset when the address lies in a
-// loaded module, "-", "-" and 0 otherwise.
-CrashInfo DescribeCrash(const platform::CrashRecord& record);
