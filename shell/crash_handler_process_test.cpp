@@ -76,6 +76,7 @@ TEST_F(CrashingChildTest, ACrashCallbackThatNeverReturnsStillEndsTheProcess) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_NE(Crash(L"stuck"), 0u);
   auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::seconds(platform::kCrashEndLimitSeconds));
   EXPECT_LT(took, std::chrono::seconds(platform::kCrashEndLimitSeconds + 10));
 }
 

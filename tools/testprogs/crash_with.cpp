@@ -1,7 +1,7 @@
 // Test program: crash_with KIND LOG_FILE
 // Installs the crash handler with statistics steps that log what they are
 // given, then crashes:
-//   access    writes through a null pointer in its own code
+//   access    writes near address 0 in its own code
 //   nomodule  jumps to an address where no module lies
 //   held      as access, while holding the lock the statistics steps take
 //   stuck     as access, with a crash callback that never returns
@@ -36,9 +36,11 @@ CrashStatistics LoggingStatistics() {
   return steps;
 }
 
+// Not through null itself: the undefined-behaviour checker would stop the
+// program before the fault.
 __attribute__((noinline)) void WriteThroughNull() {
-  volatile int* volatile target = nullptr;
-  *target = 1;
+  volatile uintptr_t place = 8;
+  *reinterpret_cast<volatile int*>(place) = 1;
 }
 
 void JumpNowhere() {
