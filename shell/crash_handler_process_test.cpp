@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
+#include <string>
 
 #include "platform/case_fold.h"
 #include "platform/crash_hooks.h"
@@ -20,19 +20,39 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The log line that contains `text`; empty when none does.
+std::string LineWith(const std::string& log, const std::string& text) {
+  size_t at = log.find(text);
+  if (at == std::string::npos) return "";
+  size_t start = log.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return log.substr(start, log.find('\n', at) - start);
+}
+
+// The bracketed value that follows `name` ("addr=[") in `line`.
+std::string Field(const std::string& line, const std::string& name) {
+  size_t at = line.find(name);
+  if (at == std::string::npos) return "";
+  at += name.size();
+  return line.substr(at, line.find(']', at) - at);
+}
+
 TEST_F(CrashingChildTest, AFaultInOwnCodeIsLocatedDumpedAndReported) {
   EXPECT_EQ(Crash(L"access"), platform::kExceptionAccessViolation);
   std::string log = LogText();
-  std::smatch line;
-  ASSERT_TRUE(std::regex_search(log, line,
-                                std::regex(R"(\[ERROR\] crash, code=\[0xC0000005\], addr=\[0x([0-9A-F]{8,})\], )"
-                                           R"(module=\[([^\]]*)\], section=\[\.text\], offset=\[(\d+)\]\.)")))
-      << log;
-  EXPECT_EQ(platform::FoldCase(AnsiToWide(line[2].str())), platform::FoldCase(program_));
-  EXPECT_NE(std::stoull(line[1].str(), nullptr, 16), 0u);
+  const std::string crashLine = LineWith(log, "[ERROR] crash, code=[0xC0000005], addr=[0x");
+  ASSERT_FALSE(crashLine.empty()) << log;
+  const std::string address = Field(crashLine, "addr=[0x");
+  EXPECT_GE(address.size(), 8u);
+  EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << address;
+  const std::string module = Field(crashLine, "module=[");
+  const std::string offset = Field(crashLine, "offset=[");
+  EXPECT_EQ(platform::FoldCase(AnsiToWide(module)), platform::FoldCase(program_));
+  EXPECT_EQ(Field(crashLine, "section=["), ".text");
+  EXPECT_FALSE(offset.empty());
+  EXPECT_NE(address.find_first_not_of('0'), std::string::npos);  // not a null address
   // The statistics steps got the same location, the close type, and sent.
-  EXPECT_THAT(log, HasSubstr("[INFO] stored crash, module=[" + line[2].str() + "], section=[.text], offset=[" +
-                             line[3].str() + "]."));
+  EXPECT_THAT(log, HasSubstr("[INFO] stored crash, module=[" + module + "], section=[.text], offset=[" + offset + "]."));
   EXPECT_THAT(log, HasSubstr("[INFO] stored closetype=[5]."));
   EXPECT_THAT(log, HasSubstr("[INFO] report sent."));
   EXPECT_FALSE(DumpBytes().empty());
