@@ -33,7 +33,7 @@ CrashInfo DescribeCrash(const platform::CrashRecord& record) {
   CrashInfo info;
   info.crashed = true;
   info.exceptionCode = record.code;
-  info.exceptionAddress = record.address;
+  info.exceptionAddress = static_cast<uint32_t>(record.address);
   std::wstring module;
   std::string section;
   uint32_t offset = 0;
@@ -47,21 +47,22 @@ CrashInfo DescribeCrash(const platform::CrashRecord& record) {
 
 // Each step on a helper thread of its own, so a step stuck on a lock the
 // faulting thread holds keeps neither the others nor the process's end.
-std::vector<std::function<void()>> LockingSteps(const CrashInfo& info) {
+// `address` is the whole address (the record keeps 32 bits of it).
+std::vector<std::function<void()>> LockingSteps(const CrashInfo& info, uintptr_t address) {
   std::vector<std::function<void()>> steps;
-  steps.push_back([info] {
+  steps.push_back([info, address] {
     Log(1, "[ERROR] crash, code=[%s], addr=[%s], module=[%s], section=[%s], offset=[%u].",
-        HexText(info.exceptionCode).c_str(), HexText(info.exceptionAddress).c_str(), WideToAnsi(info.moduleFile).c_str(),
+        HexText(info.exceptionCode).c_str(), HexText(address).c_str(), WideToAnsi(info.moduleFile).c_str(),
         WideToAnsi(info.sectionName).c_str(), info.offset);
   });
   steps.push_back([info] {
     const CrashStatistics& stats = *installedStatistics;
     if (stats.storeCrash) stats.storeCrash(info);
     if (stats.setCloseType) stats.setCloseType(kCloseTypeCrash);
-    if (stats.fillStatistics && stats.sendReport && stats.fillStatistics()) stats.sendReport();
+    if (stats.sendReport && (!stats.fillStatistics || stats.fillStatistics())) stats.sendReport();
   });
-  steps.push_back([info] {
-    CAnalyticsEvents::Instance().TrackCrash(HexText(info.exceptionAddress), std::to_string(info.offset),
+  steps.push_back([info, address] {
+    CAnalyticsEvents::Instance().TrackCrash(HexText(address), std::to_string(info.offset),
                                             WideToUtf8(info.moduleFile), WideToUtf8(info.sectionName),
                                             static_cast<int>(info.exceptionCode));
   });
@@ -95,7 +96,7 @@ int CrashFilter(const platform::CrashRecord& record) {
   try {
     // The dump needs no lock of ours, so nothing can keep it from being written.
     if (dumpPath) platform::WriteCrashDump(record, *dumpPath);
-    if (installedStatistics) RunStepsBounded(LockingSteps(DescribeCrash(record)));
+    if (installedStatistics) RunStepsBounded(LockingSteps(DescribeCrash(record), record.address));
   } catch (...) {
     // The process ends whatever a step did.
   }

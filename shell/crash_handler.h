@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "platform/crash_hooks.h"
-#include "shell/crash_info.h"
+#include "telemetry/crash_info.h"
 
 inline constexpr std::chrono::milliseconds kCrashStepsWait{10000};
 // The run statistics "closetype" of a crashed run.
@@ -20,7 +20,8 @@ inline constexpr int kCloseTypeCrash = 5;
 struct CrashStatistics {
   std::function<void(const CrashInfo&)> storeCrash;
   std::function<void(int closeType)> setCloseType;
-  // True when the statistics are complete enough to be reported.
+  // True when the statistics are complete enough to be reported; an empty
+  // function: they always are.
   std::function<bool()> fillStatistics;
   std::function<void()> sendReport;
 };

@@ -63,11 +63,13 @@ void PrintDecisions(const KivMgr& mgr, const LangTable& langTable, const std::ws
   fflush(stdout);
 }
 
-// The statistics store keeps only the close type so far: the crash record
-// and the report are not offered by it yet.
+// The run statistics steps of the crash handler: each only tries the
+// statistics locks, as the faulting thread may hold them.
 CrashStatistics RunStatsCrashSteps() {
   CrashStatistics steps;
-  steps.setCloseType = [](int closeType) { TheRunStats().SetInt("closetype", closeType); };
+  steps.storeCrash = [](const CrashInfo& crash) { TheRunStats().TrySetCrashInfo(crash); };
+  steps.setCloseType = [](int closeType) { TheRunStats().TrySetInt("closetype", closeType); };
+  steps.sendReport = [] { TrySendRunStatistics(); };
   return steps;
 }
 
