@@ -17,16 +17,16 @@ namespace platform {
 // What the system tells about a crash. `system` is the backend's own record
 // (EXCEPTION_POINTERS on Windows, siginfo_t in the sim backend).
 struct CrashRecord {
-  uint32_t code = 0;     // the exception code (EXCEPTION_ACCESS_VIOLATION, ...)
+  uint32_t code = 0;      // the exception code (EXCEPTION_ACCESS_VIOLATION, ...)
   uintptr_t address = 0;  // the address of the faulting instruction
   const void* system = nullptr;
 };
 
 // Exception codes that the sim backend reports for its signals.
-inline constexpr uint32_t kExceptionAccessViolation = 0xC0000005u;  // SIGSEGV, SIGBUS
+inline constexpr uint32_t kExceptionAccessViolation = 0xC0000005u;     // SIGSEGV, SIGBUS
 inline constexpr uint32_t kExceptionIllegalInstruction = 0xC000001Du;  // SIGILL
-inline constexpr uint32_t kExceptionIntDivideByZero = 0xC0000094u;  // SIGFPE
-inline constexpr uint32_t kExceptionFatalAppExit = 0x40000015u;  // SIGABRT (abort)
+inline constexpr uint32_t kExceptionIntDivideByZero = 0xC0000094u;     // SIGFPE
+inline constexpr uint32_t kExceptionFatalAppExit = 0x40000015u;        // SIGABRT (abort)
 
 // Runs once, on the faulting thread (later crashes of other threads wait);
 // when it returns the process ends without the system's error dialog. A

@@ -12,9 +12,8 @@
 namespace platform {
 namespace {
 
-using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
-                                                PMINIDUMP_EXCEPTION_INFORMATION, PMINIDUMP_USER_STREAM_INFORMATION,
-                                                PMINIDUMP_CALLBACK_INFORMATION);
+using MiniDumpWriteDumpFunction = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                                PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
 
 std::atomic<CrashCallback> callback{nullptr};
 std::atomic<DWORD> handlingThread{0};
@@ -124,8 +123,8 @@ bool WriteCrashDump(const CrashRecord& record, const std::wstring& path) {
     exception.ThreadId = GetCurrentThreadId();
     exception.ExceptionPointers = static_cast<EXCEPTION_POINTERS*>(const_cast<void*>(record.system));
     exception.ClientPointers = TRUE;
-    written = write(process, GetCurrentProcessId(), file, MiniDumpNormal, record.system ? &exception : nullptr,
-                    nullptr, nullptr) != FALSE;
+    written = write(process, GetCurrentProcessId(), file, MiniDumpNormal, record.system ? &exception : nullptr, nullptr,
+                    nullptr) != FALSE;
     CloseHandle(file);
   }
   CloseHandle(process);

@@ -62,9 +62,8 @@ std::vector<std::function<void()>> LockingSteps(const CrashInfo& info, uintptr_t
     if (stats.sendReport && (!stats.fillStatistics || stats.fillStatistics())) stats.sendReport();
   });
   steps.push_back([info, address] {
-    CAnalyticsEvents::Instance().TrackCrash(HexText(address), std::to_string(info.offset),
-                                            WideToUtf8(info.moduleFile), WideToUtf8(info.sectionName),
-                                            static_cast<int>(info.exceptionCode));
+    CAnalyticsEvents::Instance().TrackCrash(HexText(address), std::to_string(info.offset), WideToUtf8(info.moduleFile),
+                                            WideToUtf8(info.sectionName), static_cast<int>(info.exceptionCode));
   });
   return steps;
 }

@@ -52,7 +52,8 @@ TEST_F(CrashingChildTest, AFaultInOwnCodeIsLocatedDumpedAndReported) {
   EXPECT_FALSE(offset.empty());
   EXPECT_NE(address.find_first_not_of('0'), std::string::npos);  // not a null address
   // The statistics steps got the same location, the close type, and sent.
-  EXPECT_THAT(log, HasSubstr("[INFO] stored crash, module=[" + module + "], section=[.text], offset=[" + offset + "]."));
+  EXPECT_THAT(log,
+              HasSubstr("[INFO] stored crash, module=[" + module + "], section=[.text], offset=[" + offset + "]."));
   EXPECT_THAT(log, HasSubstr("[INFO] stored closetype=[5]."));
   EXPECT_THAT(log, HasSubstr("[INFO] report sent."));
   EXPECT_FALSE(DumpBytes().empty());

@@ -50,4 +50,3 @@ class CrashingChildTest : public platform::testing::MachineTest {
   }
   std::wstring program_;
 };
-
