@@ -185,7 +185,7 @@ void MachineTest::Backend::SeedKey(const KeyPlace& place, const cJSON* values) {
   for (const cJSON* item = values->child; item; item = item->next) {
     std::wstring name = WideOfUtf8(item->string);
     if (created.subKey.empty()) {  // a key of the machine: its value comes back afterwards
-      SavedValue saved{place, name};
+      SavedValue saved{place, name, false, {}};
       saved.existed = key->QueryValue(name, &saved.value, 1 << 20) == kErrorSuccess;
       savedValues.push_back(saved);
     }
