@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "config/deployment.h"
+#include "system/deployment.h"
 #include "config/xml_reader.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/deployment.h"
+#include "system/deployment.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/engine_deployment.h"
+#include "system/deployment.h"
 #include "engine/http_dns.h"
 #include "engine/http_request.h"
 #include "engine/sha256.h"
@@ -133,12 +133,13 @@ TEST_F(HostResolverTest, HttpsMajorityVoteDropsTheAddressWithAnotherSize) {
   std::string error;
   ASSERT_TRUE(nginx.Start(&error)) << error;
   UseProfile(HostsProfile("tls.test", options.addresses));
+  const std::string buildCa = ServiceCaFile();
   SetServiceCaFile(nginx.CaFile());
   const std::wstring url = Utf8ToWide("https://tls.test:" + std::to_string(nginx.Port()) + "/pkg.exe");
 
   CHostResolver resolver;
   bool resolved = resolver.InitHost(url);
-  SetServiceCaFile(deployment::kServiceCaFile);
+  SetServiceCaFile(buildCa);
   ASSERT_TRUE(resolved);
   EXPECT_EQ(IpsOf(resolver, "tls.test:" + std::to_string(nginx.Port())),
             (Texts{"127.0.0.2", "127.0.0.3", "127.0.0.5"}));

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "engine/engine_deployment.h"
+#include "system/deployment.h"
 #include "engine/http_request.h"
 #include "engine/sha256.h"
 #include "platform/system_info.h"

@@ -7,7 +7,7 @@
 
 #include "engine/content_length.h"
 #include "engine/curl_global.h"
-#include "engine/engine_deployment.h"
+#include "system/deployment.h"
 #include "engine/size_probe.h"
 #include "system/log.h"
 #include "system/text_convert.h"
@@ -19,9 +19,17 @@ constexpr long kConnectSeconds = 5;
 constexpr long kRequestSeconds = 5;
 constexpr long kUploadSeconds = 10;
 
+// A Linux build trusts the CA of the demo platform of its own build folder;
+// the build names it (see system/deployment.h).
+#ifdef KIV_DEPLOYMENT_CA_FILE
+constexpr const char* kDefaultCaFile = KIV_DEPLOYMENT_CA_FILE;
+#else
+constexpr const char* kDefaultCaFile = deployment::kServiceCaFile;
+#endif
+
 std::mutex caMutex;
 std::string& CaFileSetting() {
-  static std::string path = deployment::kServiceCaFile;
+  static std::string path = kDefaultCaFile;
   return path;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine_deployment.h"
+#include "system/deployment.h"
 #include "engine/http_request.h"
 #include "platform/testing/nginx_fixture.h"
 #include "system/text_convert.h"
@@ -22,6 +22,7 @@ const std::string kAnswer = "service answer";
 class HttpRequestTlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    buildCa_ = ServiceCaFile();
     if (!NginxServer::CanMakeCertificates())
       GTEST_SKIP() << "the openssl command is missing: no certificates to test with";
     NginxServer::Options options;
@@ -32,11 +33,12 @@ class HttpRequestTlsTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(server_->Start(&error)) << error;
   }
-  void TearDown() override { SetServiceCaFile(deployment::kServiceCaFile); }
+  void TearDown() override { SetServiceCaFile(buildCa_); }
   std::string Get(const std::string& url, int* code) {
     return CurlRequest(kCurlGet, Utf8ToWide(url), {}, false, false, std::string(), code);
   }
 
+  std::string buildCa_;
   std::unique_ptr<NginxServer> server_;
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <regex>
+#include <vector>
 
 #include "manager/kiv_mgr.h"
 #include "platform/files.h"
@@ -14,6 +15,7 @@
 #include "system/text_convert.h"
 #include "system/version.h"
 #include "telemetry/run_stats.h"
+#include "telemetry/track_id.h"
 
 namespace {
 
@@ -27,6 +29,16 @@ using ::testing::Not;
 // The stored client identifier of the brand "Acme".
 const char kMachine[] = R"({"registry": {"HKCU\\Software\\Acme\\Acme Quayside": {"ClientSign": "{sign}"}}})";
 const char kServicePath[] = "/platform/rest/v2/downloader/runtime/";
+
+const char kTrackIdPath[] = "/api/v1/prodweb/trk";
+
+// The server's requests but the tracking id's, which every load asks last.
+std::vector<HttpRequestRecord> ConfigRequests(const HttpTestServer& server) {
+  std::vector<HttpRequestRecord> requests = server.Requests();
+  EXPECT_EQ(requests.back().path, kTrackIdPath);
+  std::erase_if(requests, [](const HttpRequestRecord& r) { return r.path == kTrackIdPath; });
+  return requests;
+}
 
 DependentItem Item(const wchar_t* id, const wchar_t* url) {
   DependentItem item;
@@ -48,6 +60,7 @@ class LoadServerXmlTest : public platform::testing::MachineTest {
     p.ServerHost = Utf8ToWide(server_.Url("/platform/"));
     p.Downurl.Url_Down = Utf8ToWide(server_.Url("/pkg/v2/setup.exe"));
     p.Dependent = {Item(L"10819", L"local-m"), Item(L"77", L"local-77")};
+    SetProductWebOrigin(Utf8ToWide(server_.Url("")));
     logFile_ = WideToAnsi(Scratch()) + "twKIV.log";
     logger_ = std::make_unique<simpleLog>(logFile_);
     logger_->Open();
@@ -55,6 +68,7 @@ class LoadServerXmlTest : public platform::testing::MachineTest {
   }
   void TearDown() override {
     InstallLogger(nullptr);
+    SetProductWebOrigin(L"");
     MachineTest::TearDown();
   }
   // Loads and returns the log it wrote.
@@ -89,6 +103,7 @@ TEST_F(LoadServerXmlTest, AFullAnswerIsReadMergedAndReported) {
       "<item><ProductID>555</ProductID><Url_Down>srv-555</Url_Down><ForceInstall>no</ForceInstall></item>"
       "<item><ProductID>666</ProductID></item>"
       "</bind></downloader></twrp>");
+  server_.Serve(kTrackIdPath, R"({"code":0,"data":"trk-5"})");
   std::string log = Load();
   const RuntimeConfig& r = mgr_.runtimeConfig;
   EXPECT_EQ(r.name, L"Inkwell");
@@ -109,6 +124,8 @@ TEST_F(LoadServerXmlTest, AFullAnswerIsReadMergedAndReported) {
   ConfigEventValues expected{
       L"Inkwell", L"ink.exe", 6442450944LL, L"http://cdn.test/i32.exe", L"a32", L"http://cdn.test/i64.exe", L"a64", 0};
   EXPECT_EQ(mgr_.lastConfigEvent, expected);
+  EXPECT_EQ(stats.TrackId(), L"trk-5");
+  EXPECT_EQ(server_.RequestCount(kTrackIdPath), 1);
 
   EXPECT_THAT(log, HasSubstr("[INFO] LoadServerXml downloader.runtime."));
   for (const char* pid : {"10819", "555", "666"}) {
@@ -209,7 +226,7 @@ TEST_F(LoadServerXmlTest, TheRequestGoesToTheServiceOrToTheFileBesideThePackage)
     mgr_.productConfig.AppID = c.appId;
     mgr_.productConfig.Channel = c.channel;
     std::string log = Load();
-    std::vector<HttpRequestRecord> requests = server_.Requests();
+    std::vector<HttpRequestRecord> requests = ConfigRequests(server_);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].version, "HTTP/1.0");
@@ -226,7 +243,7 @@ TEST_F(LoadServerXmlTest, TheRequestGoesToTheServiceOrToTheFileBesideThePackage)
 void ExpectPlatformKey(HttpTestServer* server, KivMgr* mgr, const char* expected) {
   server->Serve(kServicePath, "");
   EXPECT_TRUE(mgr->LoadServerXml());
-  ASSERT_EQ(server->Requests().size(), 1u);
+  ASSERT_EQ(ConfigRequests(*server).size(), 1u);
   EXPECT_THAT(server->Requests()[0].query, HasSubstr(std::string("&platform=") + expected));
 }
 

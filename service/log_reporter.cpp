@@ -2,7 +2,7 @@
 
 #include "service/header_line.h"
 #include "service/json_text.h"
-#include "service/service_deployment.h"
+#include "system/deployment.h"
 #include "service/service_post.h"
 #include "service/service_upload.h"
 #include "system/log.h"
@@ -11,7 +11,7 @@ bool CLogReporter::UploadFile(const std::wstring& localPath) {
   std::string fileName, bytes;
   if (!ReadUploadFile(localPath, &fileName, &bytes)) return false;
   std::vector<std::string> headers = TokenHeaders("multipart/form-data");
-  headers.push_back(HeaderLine("X-App-Key", service::deployment::kAppKey));
+  headers.push_back(HeaderLine("X-App-Key", deployment::kAppKey));
   headers.push_back("X-Client-Type: 1");
   headers.push_back("X-Lang: en-us");
   headers.push_back(HeaderLine("X-Client-Sn", clientSign_));

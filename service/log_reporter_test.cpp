@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "service/error_log_report.h"
 #include "service/log_reporter.h"
-#include "service/service_deployment.h"
+#include "system/deployment.h"
 #include "service/service_servers_fixture.h"
 #include "service/support_reporter.h"
 #include "system/client_sign.h"
@@ -119,7 +119,7 @@ TEST_F(ReporterTest, ErrorLogReportUploadsEachLogThenWhiteListsAndReportsThem) {
                                      "x-client-sn", "x-prod-id", "x-prod-ver"}));
     EXPECT_EQ(upload.headers.at("authorization"), "Bearer " + kToken);
     EXPECT_THAT(upload.headers.at("content-type"), HasSubstr("multipart/form-data; boundary="));
-    EXPECT_EQ(upload.headers.at("x-app-key"), service::deployment::kAppKey);
+    EXPECT_EQ(upload.headers.at("x-app-key"), deployment::kAppKey);
     EXPECT_EQ(upload.headers.at("x-client-type"), "1");
     EXPECT_EQ(upload.headers.at("x-lang"), "en-us");
     EXPECT_EQ(upload.headers.at("x-client-sn"), sign_);

@@ -13,7 +13,7 @@
 
 #include <cjson/cJSON.h>
 
-#include "service/service_deployment.h"
+#include "system/deployment.h"
 
 class CRetentionClient {
  public:
@@ -54,7 +54,7 @@ class CRetentionClient {
   mutable std::mutex lock_;
   std::string installerVersion_;
   std::string clientSign_;
-  std::string appKey_ = service::deployment::kAppKey;
+  std::string appKey_ = deployment::kAppKey;
   int productId_ = 0;
   std::string productVersion_;
   std::string language_ = "zh-cn";

@@ -16,7 +16,7 @@
 #include "platform/testing/scratch_fixture.h"
 #include "service/retention_client.h"
 #include "service/service_servers_fixture.h"
-#include "service/service_deployment.h"
+#include "system/deployment.h"
 #include "service/service_envelope.h"
 #include "service/service_hosts.h"
 #include "service/service_token.h"
@@ -50,7 +50,7 @@ class RetentionClientTest : public ServiceServersTest {
     EXPECT_EQ(request.version, "HTTP/1.0");
     EXPECT_EQ(request.headers.at("x-client-sn"), kSign);
     EXPECT_EQ(request.headers.at("x-client-type"), "1");
-    EXPECT_EQ(request.headers.at("x-app-key"), service::deployment::kAppKey);
+    EXPECT_EQ(request.headers.at("x-app-key"), deployment::kAppKey);
     EXPECT_EQ(request.headers.at("x-prod-id"), "10527");
     EXPECT_EQ(request.headers.at("x-lang"), "zh-cn");
     EXPECT_EQ(request.headers.at("x-prod-ver"), productVersion);

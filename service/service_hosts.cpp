@@ -2,15 +2,15 @@
 
 #include <mutex>
 
-#include "service/service_deployment.h"
+#include "system/deployment.h"
 
 namespace {
 
 std::mutex basesMutex;
 
 ServiceBases DeploymentBases() {
-  return {std::string("https://") + service::deployment::kPrimaryHost,
-          std::string("https://") + service::deployment::kFallbackHost};
+  return {std::string("https://") + deployment::kProductServicePrimaryHost,
+          std::string("https://") + deployment::kProductServiceFallbackHost};
 }
 
 ServiceBases& Bases() {

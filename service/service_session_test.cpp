@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/testing/http_test_server.h"
 #include "service/product_series.h"
-#include "service/service_deployment.h"
+#include "system/deployment.h"
 #include "service/service_servers_fixture.h"
 #include "service/service_envelope.h"
 #include "service/service_hosts.h"
@@ -51,13 +51,13 @@ TEST_F(ServiceSessionTest, ProductSeriesFetchesATokenAndPostsTheIdAsANumber) {
   EXPECT_EQ(token.method, "POST");
   EXPECT_EQ(token.version, "HTTP/1.0");
   EXPECT_EQ(token.target, kTokenPath);
-  EXPECT_EQ(token.body, std::string("{\"grant_type\":\"client_credentials\",\"app_secret\":\"") +
-                            service::deployment::kAppSecret + "\"}");
+  EXPECT_EQ(token.body,
+            std::string("{\"grant_type\":\"client_credentials\",\"app_secret\":\"") + deployment::kAppSecret + "\"}");
   EXPECT_EQ(OwnHeaderNames(token), (std::set<std::string>{"x-client-type", "content-type", "x-app-key", "x-client-sn",
                                                           "x-prod-id", "x-prod-ver"}));
   EXPECT_EQ(token.headers.at("x-client-type"), "1");
   EXPECT_EQ(token.headers.at("content-type"), "application/json");
-  EXPECT_EQ(token.headers.at("x-app-key"), service::deployment::kAppKey);
+  EXPECT_EQ(token.headers.at("x-app-key"), deployment::kAppKey);
   EXPECT_EQ(token.headers.at("x-client-sn"), kSign);
   EXPECT_EQ(token.headers.at("x-prod-id"), "8998");
   EXPECT_EQ(token.headers.at("x-prod-ver"), "1.1.1");

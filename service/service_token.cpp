@@ -3,14 +3,13 @@
 #include <vector>
 
 #include "service/header_line.h"
-#include "service/service_deployment.h"
+#include "system/deployment.h"
 #include "service/service_envelope.h"
 #include "service/service_post.h"
 #include "system/log.h"
 
 std::string ClientCredentialsBody() {
-  return std::string("{\"grant_type\":\"client_credentials\",\"app_secret\":\"") + service::deployment::kAppSecret +
-         "\"}";
+  return std::string("{\"grant_type\":\"client_credentials\",\"app_secret\":\"") + deployment::kAppSecret + "\"}";
 }
 
 std::string PlainTokenOf(const cJSON* answer) {
@@ -25,7 +24,7 @@ std::string GetServiceToken(const std::string& productId, const std::string& cli
   const std::vector<std::string> headers = {
       "X-Client-Type: 1",
       "Content-Type: application/json",
-      HeaderLine("X-App-Key", service::deployment::kAppKey),
+      HeaderLine("X-App-Key", deployment::kAppKey),
       HeaderLine("X-Client-Sn", clientSign),
       HeaderLine("X-Prod-Id", productId),
       HeaderLine("X-Prod-Ver", productVersion),

@@ -241,8 +241,8 @@ TEST_F(AnalyticsEventsTest, RunSetUpGivesEveryEventTheCommonPropertiesAndALangua
   for (const auto& record : records) EXPECT_EQ(record.distinctId, WideToAnsi(GetClientSign(L"Tarnwick")));
   EXPECT_EQ(fallback_.RequestCount(), 0);
   EXPECT_EQ(CollectorUrls("UA_Kiv_Web"),
-            (std::vector<std::string>{"https://127.0.0.1:8210/collect?project=UA_Kiv_Web",
-                                      "https://127.0.0.2:8210/collect?project=UA_Kiv_Web"}));
+            (std::vector<std::string>{"https://127.0.0.1:18443/collect?project=UA_Kiv_Web",
+                                      "https://127.0.0.2:18443/collect?project=UA_Kiv_Web"}));
 }
 
 TEST_F(AnalyticsEventsTest, NonAsciiBrandAndChannelLeaveTheirPropertiesOut) {

@@ -1,12 +1,11 @@
 #include "telemetry/analytics_setup.h"
 
 #include "system/client_sign.h"
+#include "system/deployment.h"
 #include "system/text_convert.h"
 #include "system/version.h"
-#include "telemetry/analytics_deployment.h"
 
 std::vector<std::string> CollectorUrls(const std::string& project) {
-  namespace deployment = kiv_analytics::deployment;
   std::vector<std::string> urls;
   for (const char* host : {deployment::kCollectorPrimaryHost, deployment::kCollectorFallbackHost}) {
     urls.push_back(std::string("https://") + host + deployment::kCollectorPort + deployment::kCollectorPath + project);

@@ -18,7 +18,7 @@ struct AnalyticsRunFacts {
   std::wstring languageCode;  // of the language selected in the window
 };
 
-// "https://" + host + ":8210/collect?project=" + project, for the primary
+// "https://" + host + ":18443/collect?project=" + project, for the primary
 // and then the fallback collector host.
 std::vector<std::string> CollectorUrls(const std::string& project);
 

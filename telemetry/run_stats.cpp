@@ -10,7 +10,7 @@
 #include "system/os_info.h"
 #include "system/text_convert.h"
 #include "telemetry/run_report.h"
-#include "telemetry/run_stats_deployment.h"
+#include "system/deployment.h"
 #include "telemetry/track_message.h"
 
 namespace {
@@ -33,8 +33,7 @@ void WriteReportCopy(const std::string& productId, const std::string& json) {
 
 }  // namespace
 
-RunStats::RunStats()
-    : platformBase_(run_stats::deployment::kDefaultPlatformBase), startTime_(platform::GetUnixTimeNow()) {}
+RunStats::RunStats() : platformBase_(deployment::kDefaultServerHost), startTime_(platform::GetUnixTimeNow()) {}
 
 void RunStats::SetText(const std::string& key, const std::wstring& value) {
   std::string text = WideToAnsi(value);

@@ -295,18 +295,20 @@ TEST_F(RunStatsReportTest, ForkModeReportsEveryDependentTask) {
 
 TEST_F(RunStatsReportTest, TrackIdIsFetchedAndStored) {
   server_.Serve("/api/v1/prodweb/trk", "<html><body>\"code\":0, \"data\":\"tr-77\"</body></html>");
-  const std::wstring origin = Utf8ToWide(server_.Url(""));
-  EXPECT_EQ(FetchTrackId(L"10801", origin), L"tr-77");
+  EXPECT_EQ(ProductWebOrigin().rfind(L"https://", 0), 0u);
+  SetProductWebOrigin(Utf8ToWide(server_.Url("")));
+  EXPECT_EQ(FetchTrackId(L"10801"), L"tr-77");
   EXPECT_EQ(TheRunStats().TrackId(), L"tr-77");
   server_.Serve("/api/v1/prodweb/trk", "{\"code\":1}");
-  EXPECT_EQ(FetchTrackId(L"10801", origin), L"");
+  EXPECT_EQ(FetchTrackId(L"10801"), L"");
+  SetProductWebOrigin(L"");
   EXPECT_EQ(TheRunStats().TrackId(), L"");
   const auto requests = server_.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].method, "GET");
   EXPECT_EQ(requests[0].version, "HTTP/1.0");
   EXPECT_EQ(requests[0].target, "/api/v1/prodweb/trk?pid=10801&os=Windows");
-  EXPECT_EQ(DefaultProductWebOrigin().rfind(L"https://", 0), 0u);
+  EXPECT_EQ(ProductWebOrigin().rfind(L"https://", 0), 0u);
 }
 
 TEST_F(RunStatsReportTest, WritersOnManyThreadsWhileReportsAreSent) {

@@ -1,10 +1,12 @@
 #include "telemetry/track_id.h"
 
+#include <mutex>
+
 #include "engine/http_request.h"
 #include "system/log.h"
 #include "system/text_convert.h"
+#include "system/deployment.h"
 #include "telemetry/run_stats.h"
-#include "telemetry/run_stats_deployment.h"
 
 std::string FindTrackId(const std::string& answer) {
   static const std::string kData = "\"data\":\"";
@@ -17,10 +19,29 @@ std::string FindTrackId(const std::string& answer) {
   return answer.substr(start, end - start);
 }
 
-std::wstring DefaultProductWebOrigin() { return std::wstring(L"https://") + run_stats::deployment::kProductWebHost; }
+namespace {
 
-std::wstring FetchTrackId(const std::wstring& productId, const std::wstring& origin) {
-  const std::wstring url = origin + run_stats::deployment::kTrackIdPath + L"?pid=" + productId + L"&os=Windows";
+std::mutex originMutex;
+std::wstring& OriginSetting() {
+  static std::wstring origin;
+  return origin;
+}
+
+}  // namespace
+
+std::wstring ProductWebOrigin() {
+  std::lock_guard<std::mutex> lock(originMutex);
+  if (!OriginSetting().empty()) return OriginSetting();
+  return std::wstring(L"https://") + deployment::kProductWebHost;
+}
+
+void SetProductWebOrigin(const std::wstring& origin) {
+  std::lock_guard<std::mutex> lock(originMutex);
+  OriginSetting() = origin;
+}
+
+std::wstring FetchTrackId(const std::wstring& productId) {
+  const std::wstring url = ProductWebOrigin() + deployment::kTrackIdPath + L"?pid=" + productId + L"&os=Windows";
   Log(3, "[INFO] get tid: %s", WideToAnsi(url).c_str());
   int resultCode = 0;
   const std::string answer = ns_VYN::CurlRequest(ns_VYN::kCurlGet, url, {}, true, false, "", &resultCode);

@@ -12,10 +12,13 @@ inline constexpr size_t kMaxTrackIdLength = 256;
 // follows, or the id is longer than kMaxTrackIdLength.
 std::string FindTrackId(const std::string& answer);
 
-// "https://" + the product web host of the deployment.
-std::wstring DefaultProductWebOrigin();
+// Scheme and host of the product web site: "https://" + the deployment's
+// product web host, unless another origin was set (tests, the local demo
+// platform on another port); setting an empty one restores the deployment's.
+std::wstring ProductWebOrigin();
+void SetProductWebOrigin(const std::wstring& origin);
 
-// GETs origin + "/api/v1/prodweb/trk?pid=" + productId + "&os=Windows",
+// GETs the origin + "/api/v1/prodweb/trk?pid=" + productId + "&os=Windows",
 // stores the id found in the answer as the run statistics' tracking id and
 // returns it (empty when none).
-std::wstring FetchTrackId(const std::wstring& productId, const std::wstring& origin = DefaultProductWebOrigin());
+std::wstring FetchTrackId(const std::wstring& productId);
