@@ -7,7 +7,9 @@
 //   1. the profile's "programs" map (Windows path, case-blind -> host path);
 //   2. otherwise the sandbox file itself when the host can execute it (an
 //      ELF file or a "#!" script with its execute bit set), so a package
-//      downloaded into the sandbox really runs.
+//      downloaded into the sandbox really runs. Windows asks for no such
+//      bit: such a file under a program name (".exe", ".com", ".bat",
+//      ".cmd") gets it when it is run, as a freshly downloaded one lacks it.
 // A bare name ("cleanmgr") is looked up in the folders of the machine's
 // "Path" variable, with ".exe" appended when it has no extension. The
 // parameters, a Windows command-line tail, are split by the Windows rules

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/system_info.h"
 #include "platform/testing/journal_entries.h"
 #include "platform/testing/machine_fixture.h"
@@ -122,6 +123,33 @@ TEST_F(ProcessTest, ProgramsInTheSandboxRunThemselves) {
   request.parameters.clear();
   ASSERT_TRUE(ShellExecuteFile(request, &result));
   EXPECT_EQ(Finish(*result.process), 70000u);
+}
+
+TEST_F(ProcessTest, DownloadedProgramRunsUnderAProgramNameOnly) {
+  // Written through the file primitives, as a download is: no execute bit.
+  std::ifstream in(testprogs::HostPath("exit_with"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  ASSERT_TRUE(CreateDirectoryAt(L"C:\\dl"));
+  ASSERT_TRUE(WriteWholeFile(L"C:\\dl\\setup.exe", bytes.str()));
+  ASSERT_TRUE(WriteWholeFile(L"C:\\dl\\setup.dat", bytes.str()));
+
+  ShellExecuteRequest request;
+  request.verb = L"runas";
+  request.file = L"C:\\dl\\setup.exe";
+  request.parameters = L"42";
+  request.wantProcess = true;
+  ShellExecuteResult result;
+  ASSERT_TRUE(ShellExecuteFile(request, &result));
+  ASSERT_NE(result.process, nullptr);
+  EXPECT_EQ(Finish(*result.process), 42u);
+
+  request.file = L"C:\\dl\\setup.dat";  // the same bytes under a document name stay a document
+  ASSERT_TRUE(ShellExecuteFile(request, &result));
+  EXPECT_EQ(result.process, nullptr);
+  EXPECT_EQ(JournalEntries("process_start").size(), 1u);
+  EXPECT_EQ(Start(L"C:\\dl\\setup.dat 1"), nullptr);
+  EXPECT_EQ(GetLastErrorCode(), 193u);  // ERROR_BAD_EXE_FORMAT
 }
 
 TEST_F(ProcessTest, BareNameIsFoundOnThePath) {

@@ -89,9 +89,11 @@ std::optional<std::string> MappedProgram(const std::wstring& winPath) {
   return std::nullopt;
 }
 
-bool HostCanExecute(const std::string& hostPath) {
-  struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(hostPath.c_str(), X_OK) != 0) return false;
+bool IsProgramExtension(const std::wstring& ext) {
+  return ext == L".EXE" || ext == L".COM" || ext == L".BAT" || ext == L".CMD";
+}
+
+bool HasHostProgramMagic(const std::string& hostPath) {
   char magic[4] = {};
   int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -102,6 +104,19 @@ bool HostCanExecute(const std::string& hostPath) {
                            "ELF",
                            4) == 0) ||
          (n >= 2 && magic[0] == '#' && magic[1] == '!');
+}
+
+// Windows runs a file by its program name alone, while the host also wants
+// the execute bit, which a file written through the sim file primitives (a
+// downloaded package) lacks: a host program under a program name gets the
+// bit when it is about to run.
+bool HostCanExecute(const std::string& hostPath, const std::wstring& winPath) {
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !HasHostProgramMagic(hostPath)) return false;
+  if (access(hostPath.c_str(), X_OK) == 0) return true;
+  if (!IsProgramExtension(ExtensionOf(winPath))) return false;
+  mode_t readBits = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+  return chmod(hostPath.c_str(), (st.st_mode & 07777) | (readBits >> 2)) == 0 && access(hostPath.c_str(), X_OK) == 0;
 }
 
 Resolved ResolveExact(const std::wstring& winPath) {
@@ -117,7 +132,7 @@ Resolved ResolveExact(const std::wstring& winPath) {
     r.found = Found::kMissing;
     return r;
   }
-  r.found = HostCanExecute(r.hostPath) ? Found::kProgram : Found::kDocument;
+  r.found = HostCanExecute(r.hostPath, winPath) ? Found::kProgram : Found::kDocument;
   return r;
 }
 
@@ -327,10 +342,6 @@ std::vector<std::wstring> SplitTail(const std::wstring& tail) {
   std::vector<std::wstring> args = SplitCommandLine(L"x " + tail);
   args.erase(args.begin());
   return args;
-}
-
-bool IsProgramExtension(const std::wstring& ext) {
-  return ext == L".EXE" || ext == L".COM" || ext == L".BAT" || ext == L".CMD";
 }
 
 bool Fail(ShellExecuteResult* result, intptr_t instApp, uint32_t error) {

@@ -1,0 +1,27 @@
+// The demo product's main program, which the demo packages install under the
+// product's executable name (Inkwell.exe, Mosswell.exe). It shows a window of
+// class "KivDemoApp" titled with its program name without extension, and
+// stays until any message is posted to that window (WM_CLOSE, for example)
+// or ten minutes have passed, so that a forgotten copy does not linger.
+// Its arguments are ignored.
+#include <string>
+
+#include "platform/process.h"
+#include "platform/windowing.h"
+#include "system/text_convert.h"
+
+// argv[0] rather than the module path: a simulated machine reports its own
+// profile's program there, not this one.
+int main(int argc, char** argv) {
+  if (argc < 1) return 1;
+  std::wstring name = Utf8ToWide(argv[0]);
+  name = name.substr(name.find_last_of(L"\\/") + 1);
+  name = name.substr(0, name.rfind(L'.'));
+  platform::WindowHandle window = platform::CreateTopLevelWindow(L"KivDemoApp", name);
+  if (window == 0) return 1;
+  platform::ShowWindowAs(window, platform::kSwShow);
+  platform::WindowMessage message;
+  platform::ReceiveWindowMessage(&message, 10 * 60 * 1000);
+  platform::DestroyTopLevelWindow(window);
+  return 0;
+}
