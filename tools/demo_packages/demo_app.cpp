@@ -1,14 +1,17 @@
 // The demo product's main program, which the demo packages install under the
 // product's executable name (Inkwell.exe, Mosswell.exe). It shows a window of
 // class "KivDemoApp" titled with its program name without extension, and
-// stays until any message is posted to that window (WM_CLOSE, for example)
-// or ten minutes have passed, so that a forgotten copy does not linger.
-// Its arguments are ignored.
+// stays until a message is posted to that window (WM_CLOSE, for example),
+// the window is closed, or ten minutes have passed, so that a forgotten copy
+// does not linger. Its arguments are ignored.
 #include <string>
 
 #include "platform/process.h"
 #include "platform/windowing.h"
 #include "system/text_convert.h"
+
+constexpr int kLifetimeMs = 10 * 60 * 1000;
+constexpr int kPollMs = 200;
 
 // argv[0] rather than the module path: a simulated machine reports its own
 // profile's program there, not this one.
@@ -20,8 +23,12 @@ int main(int argc, char** argv) {
   platform::WindowHandle window = platform::CreateTopLevelWindow(L"KivDemoApp", name);
   if (window == 0) return 1;
   platform::ShowWindowAs(window, platform::kSwShow);
+  // A posted WM_CLOSE comes back here on the simulated machine; on Windows
+  // the window's default handling destroys the window instead.
   platform::WindowMessage message;
-  platform::ReceiveWindowMessage(&message, 10 * 60 * 1000);
+  for (int waitedMs = 0; waitedMs < kLifetimeMs && platform::IsWindowVisibleNow(window); waitedMs += kPollMs) {
+    if (platform::ReceiveWindowMessage(&message, kPollMs)) break;
+  }
   platform::DestroyTopLevelWindow(window);
   return 0;
 }

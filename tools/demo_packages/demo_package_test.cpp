@@ -96,7 +96,7 @@ std::wstring ProductLine(const std::wstring& log, const std::wstring& folder, co
 }
 
 TEST_F(DemoPackageTest, ProductInstallsIntoTheFolderWithProgressLogAndSettings) {
-  std::wstring package = Download("inkwell_setup_x86.exe", "step_ms=10\n");
+  std::wstring package = Download("inkwell_setup_x86.exe", "step_ms=10\ncounter=" + Utf8(Scratch()) + "runs.txt\n");
   std::wstring folder = Scratch() + L"Program Files\\Tarnwick\\T\u00e4rnwick \u00cdnkwell \u65e5\u672c\\";
   std::wstring log = Scratch() + L"KIV-10527.log";
 
@@ -166,7 +166,7 @@ TEST_F(DemoPackageTest, ExitCodesFollowTheConfiguredRuns) {
 }
 
 TEST_F(DemoPackageTest, CompanionStartsItsProgramUnlessNotRun) {
-  std::wstring package = Download("mosswell_setup_x86.exe", "step_ms=0\n");
+  std::wstring package = Download("mosswell_setup_x86.exe", "step_ms=0\ncounter=" + Utf8(Scratch()) + "runs.txt\n");
   std::wstring hostInfo = Scratch() + L"kiv_fork_msw_20260101120000.txt";
   const std::string hostJson =
       "{\"product_id\":\"10527\",\"prodcutver\":\"2.1\",\"kivversion\":\"1.0.3.7\",\"selectlang\":\"English\"}";
