@@ -1,11 +1,13 @@
 ; A demo installer package for Windows, built with makensis once per product:
-;   makensis -DNAME="Tarnwick Inkwell" -DEXE=Inkwell.exe -DSTART=0
+;   makensis -DNAME="Tarnwick Inkwell" -DEXE=Inkwell.exe -DPID=10527 -DSTART=0
 ;            -DAPP=<built kiv-demo-app.exe> -DOUTFILE=<package> demo_package.nsi
 ; It always runs silently and elevated. It installs APP as EXE (plus
 ; settings.ini with the switches it was given) into /DIR=, else
 ; /installpath:, else "$PROGRAMFILES\Tarnwick\NAME"; posts its progress
 ; (WM_USER+111, wParam = percent) to the window /KIVWIN= names in
-; hexadecimal; logs to /LOG=; starts EXE at the end when START is 1 and
+; hexadecimal; logs to /LOG=; writes the installed-product record
+; HKLM\Software\Tarnwick\NAME (PID from /PID=, else PID; InstallInfo,
+; Version, InstallName, InstallPath); starts EXE at the end when START is 1 and
 ; /NOTRUN is not given; and ends with the exit code its configuration block
 ; chooses for this run (package_config.h describes the block, which
 ; configure-package.sh appends; values are read as ASCII here).
@@ -33,6 +35,7 @@ Var StepMs
 Var Start
 Var Attempt
 Var ExitCode
+Var Version
 
 !macro LogLine text
   ${If} $Log != ""
@@ -55,6 +58,7 @@ Function ReadConfig
   StrCpy $Counter "$TEMP\kiv-demo-${EXE}.attempts"
   StrCpy $StepMs 100
   StrCpy $Start ${START}
+  StrCpy $Version "1.0.0.0"
   ClearErrors
   FileOpen $0 "$EXEPATH" r
   IfErrors done
@@ -79,8 +83,12 @@ Function ReadConfig
       StrCpy $StepMs $2 "" 8
       Goto lines
     StrCpy $3 $2 6
-    StrCmp $3 "start=" 0 lines
+    StrCmp $3 "start=" 0 +3
       StrCpy $Start $2 "" 6
+      Goto lines
+    StrCpy $3 $2 8
+    StrCmp $3 "version=" 0 lines
+      StrCpy $Version $2 "" 8
       Goto lines
   close:
   FileClose $0
@@ -172,6 +180,9 @@ Section
       StrCpy $R0 $INSTDIR
     ${EndIf}
   ${EndIf}
+  StrCpy $1 $R0 1 -1
+  StrCmp $1 "\" 0 +2
+    StrCpy $R0 $R0 -1
   StrCpy $INSTDIR $R0
 
   !insertmacro LogLine "demo package ${NAME}, command line: $Tail"
@@ -219,6 +230,17 @@ Section
   ${EndIf}
   WriteINIStr "$INSTDIR\settings.ini" install host_info $R2
   !insertmacro Progress 80
+  ClearErrors
+  ${GetOptions} $Tail "/PID=" $R0
+  ${If} ${Errors}
+  ${OrIf} $R0 == ""
+    StrCpy $R0 ${PID}
+  ${EndIf}
+  WriteRegDWORD HKLM "Software\Tarnwick\${NAME}" PID $R0
+  WriteRegStr HKLM "Software\Tarnwick\${NAME}" InstallInfo "demo package"
+  WriteRegStr HKLM "Software\Tarnwick\${NAME}" Version $Version
+  WriteRegStr HKLM "Software\Tarnwick\${NAME}" InstallName "$INSTDIR\${EXE}"
+  WriteRegStr HKLM "Software\Tarnwick\${NAME}" InstallPath "$INSTDIR\"
   !insertmacro Progress 100
 
   ${If} $Start == 1

@@ -5,14 +5,17 @@
 // steps as the NSIS packages of the Windows build (demo_package.nsi).
 //
 // Built once per product; the build defines its identity:
-// KIV_DEMO_NAME (L"Tarnwick Inkwell"), KIV_DEMO_EXE (L"Inkwell.exe") and
-// KIV_DEMO_START (1: start the program at the end unless /NOTRUN).
+// KIV_DEMO_NAME (L"Tarnwick Inkwell"), KIV_DEMO_EXE (L"Inkwell.exe"),
+// KIV_DEMO_PID (10527, when /PID= is not given) and KIV_DEMO_START (1: start
+// the program at the end unless /NOTRUN).
 #include <chrono>
 #include <fstream>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/win_error.h"
 #include "platform/windowing.h"
 #include "system/folders.h"
 #include "system/text_convert.h"
@@ -73,6 +76,22 @@ std::string SettingsText(const InstallSwitches& s) {
          "\r\nnotrun=" + (s.notRun ? "1" : "0") + "\r\nhost_info=" + hostInfo + "\r\n";
 }
 
+// The installed-product record that the installer looks for:
+// HKLM\Software\Tarnwick\<name> with PID, InstallInfo, Version,
+// InstallName (the program) and InstallPath (the folder).
+bool WriteInstalledRecord(const std::wstring& folder, const std::wstring& pid, const std::wstring& version) {
+  std::unique_ptr<platform::RegKey> key;
+  if (platform::OpenRegKey(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\" KIV_DEMO_NAME,
+                           platform::kRegAll, platform::RegView::kDefault, true, &key) != platform::kErrorSuccess)
+    return false;
+  uint32_t id = pid.empty() ? KIV_DEMO_PID : static_cast<uint32_t>(wcstoul(pid.c_str(), nullptr, 10));
+  bool ok = key->SetValue(L"PID", platform::MakeRegDword(id)) == platform::kErrorSuccess;
+  ok = key->SetValue(L"InstallInfo", platform::MakeRegSz(L"demo package")) == platform::kErrorSuccess && ok;
+  ok = key->SetValue(L"Version", platform::MakeRegSz(version)) == platform::kErrorSuccess && ok;
+  ok = key->SetValue(L"InstallName", platform::MakeRegSz(folder + KIV_DEMO_EXE)) == platform::kErrorSuccess && ok;
+  return key->SetValue(L"InstallPath", platform::MakeRegSz(folder)) == platform::kErrorSuccess && ok;
+}
+
 class Installation {
  public:
   Installation(const InstallSwitches& s, const PackageConfig& c) : switches_(s), config_(c), log_(s.log) {}
@@ -97,6 +116,7 @@ class Installation {
     if (!platform::WriteWholeFile(folder + L"settings.ini", SettingsText(switches_)))
       return Fail(L"can not write settings.ini", 4);
     Progress(80);
+    if (!WriteInstalledRecord(folder, switches_.pid, config_.version)) return Fail(L"can not write the record", 5);
     Progress(100);
     bool start = config_.start < 0 ? KIV_DEMO_START != 0 : config_.start == 1;
     if (start && !switches_.notRun) StartProgram(folder);

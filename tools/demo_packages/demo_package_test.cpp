@@ -15,6 +15,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "platform/windowing.h"
 #include "system/folders.h"
+#include "system/installed_products.h"
 #include "system/process_launch.h"
 #include "system/text_convert.h"
 #include "tools/demo_packages/package_config.h"
@@ -32,6 +33,8 @@ class DemoPackageTest : public platform::testing::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
+    RemoveKeyAfterwards(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\Tarnwick Inkwell");
+    RemoveKeyAfterwards(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\Tarnwick Mosswell");
     window_ = platform::CreateTopLevelWindow(L"KivDemoPackageTest", L"package test");
     ASSERT_NE(window_, 0u);
   }
@@ -96,7 +99,8 @@ std::wstring ProductLine(const std::wstring& log, const std::wstring& folder, co
 }
 
 TEST_F(DemoPackageTest, ProductInstallsIntoTheFolderWithProgressLogAndSettings) {
-  std::wstring package = Download("inkwell_setup_x86.exe", "step_ms=10\ncounter=" + Utf8(Scratch()) + "runs.txt\n");
+  std::wstring package =
+      Download("inkwell_setup_x86.exe", "step_ms=10\nversion=2.5.0.1\ncounter=" + Utf8(Scratch()) + "runs.txt\n");
   std::wstring folder = Scratch() + L"Program Files\\Tarnwick\\T\u00e4rnwick \u00cdnkwell \u65e5\u672c\\";
   std::wstring log = Scratch() + L"KIV-10527.log";
 
@@ -112,6 +116,8 @@ TEST_F(DemoPackageTest, ProductInstallsIntoTheFolderWithProgressLogAndSettings) 
   std::string settings = Read(folder + L"settings.ini");
   for (const char* line : {"lang=DEU", "pid=10527", "scene_code=demo_default", "token=tok-42", "notrun=0"})
     EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+  EXPECT_EQ(GetInstalledPath(L"Tarnwick", 10527), folder);
+  EXPECT_EQ(GetInstalledVersion(L"Tarnwick", 10527), L"2.5.0.1");
   std::string logText = Read(log);
   EXPECT_NE(logText.find("progress 100"), std::string::npos) << logText;
   EXPECT_NE(logText.find("exit code 0"), std::string::npos) << logText;
@@ -187,6 +193,7 @@ TEST_F(DemoPackageTest, CompanionStartsItsProgramUnlessNotRun) {
     ASSERT_FALSE(percents.empty());
     EXPECT_EQ(percents.back(), 100u);
     EXPECT_TRUE(platform::FileExists(folder + L"Mosswell.exe"));
+    EXPECT_EQ(GetCompanionInstallName(), folder + L"Mosswell.exe");
     std::string settings = Read(folder + L"settings.ini");
     EXPECT_NE(settings.find(notRun ? "notrun=1" : "notrun=0"), std::string::npos) << settings;
     if (notRun) {

@@ -52,6 +52,8 @@ PackageConfig ParseConfig(const std::string& packageBytes) {
       config.stepMs = static_cast<uint32_t>(strtoul(value.c_str(), nullptr, 10));
     } else if (key == "start") {
       config.start = value == "1" ? 1 : 0;
+    } else if (key == "version") {
+      config.version = Utf8ToWide(value);
     }
   }
   return config;

@@ -11,6 +11,8 @@
 //   step_ms=N       pause between progress steps (default 100)
 //   start=0|1       start the installed program at the end unless /NOTRUN
 //                   (default: the package's own choice)
+//   version=TEXT    the version the installed-product record names
+//                   (default 1.0.0.0)
 // A package without the block installs, succeeds and keeps its defaults.
 // The same layout is read by the NSIS packages; configure-package.sh writes
 // it from a shell.
@@ -29,6 +31,7 @@ struct PackageConfig {
   std::wstring counterFile;  // empty: the default
   uint32_t stepMs = 100;
   int start = -1;  // -1: the package's default
+  std::wstring version = L"1.0.0.0";
 
   // The exit code of run number `attempt` (1 for the first).
   uint32_t ExitCodeFor(uint32_t attempt) const;
