@@ -84,7 +84,7 @@ class DemoPackageTest : public platform::testing::MachineTest {
 
   static void CloseProgram(platform::WindowHandle window) {
     platform::PostWindowMessage(window, kWmClose, 0, 0);
-    for (int i = 0; i < 100 && platform::FindTopLevelWindow(L"KivDemoApp", L"") == window; ++i)
+    for (int i = 0; i < 100 && platform::IsWindowVisibleNow(window); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
@@ -202,7 +202,10 @@ TEST_F(DemoPackageTest, CompanionStartsItsProgramUnlessNotRun) {
 
     platform::WindowHandle program = ProgramWindow(L"Mosswell", notRun ? 500 : 10000);
     EXPECT_EQ(program != 0, !notRun);
-    if (program) CloseProgram(program);
+    if (program) {
+      CloseProgram(program);
+      EXPECT_FALSE(platform::IsWindowVisibleNow(program));
+    }
   }
   platform::DeleteFileAt(folder + L"Mosswell.exe");
   platform::DeleteFileAt(folder + L"settings.ini");
