@@ -5,7 +5,8 @@
 asm(".section .rodata\n"
     ".balign 16\n"
     "kiv_demo_app_begin:\n"
-    ".incbin \"" KIV_DEMO_APP "\"\n"
+    ".incbin \"" KIV_DEMO_APP
+    "\"\n"
     "kiv_demo_app_end:\n"
     ".previous\n");
 

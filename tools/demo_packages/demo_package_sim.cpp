@@ -81,8 +81,8 @@ std::string SettingsText(const InstallSwitches& s) {
 // InstallName (the program) and InstallPath (the folder).
 bool WriteInstalledRecord(const std::wstring& folder, const std::wstring& pid, const std::wstring& version) {
   std::unique_ptr<platform::RegKey> key;
-  if (platform::OpenRegKey(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\" KIV_DEMO_NAME,
-                           platform::kRegAll, platform::RegView::kDefault, true, &key) != platform::kErrorSuccess)
+  if (platform::OpenRegKey(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\" KIV_DEMO_NAME, platform::kRegAll,
+                           platform::RegView::kDefault, true, &key) != platform::kErrorSuccess)
     return false;
   uint32_t id = pid.empty() ? KIV_DEMO_PID : static_cast<uint32_t>(wcstoul(pid.c_str(), nullptr, 10));
   bool ok = key->SetValue(L"PID", platform::MakeRegDword(id)) == platform::kErrorSuccess;
@@ -109,8 +109,7 @@ class Installation {
     Progress(0);
     if (!CreateFolderChain(folder)) return Fail(L"can not create the folder", 2);
     Progress(20);
-    if (!platform::WriteWholeFile(folder + KIV_DEMO_EXE, AppPayload()))
-      return Fail(L"can not write " KIV_DEMO_EXE, 3);
+    if (!platform::WriteWholeFile(folder + KIV_DEMO_EXE, AppPayload())) return Fail(L"can not write " KIV_DEMO_EXE, 3);
     Progress(kFailAtPercent);
     if (exitCode != 0) return Fail(L"failing as configured", exitCode);
     if (!platform::WriteWholeFile(folder + L"settings.ini", SettingsText(switches_)))
@@ -126,8 +125,8 @@ class Installation {
 
  private:
   void Progress(uint32_t percent) {
-    bool posted = switches_.window != 0 &&
-                  platform::PostWindowMessage(switches_.window, kInstallProgressMessage, percent, 0);
+    bool posted =
+        switches_.window != 0 && platform::PostWindowMessage(switches_.window, kInstallProgressMessage, percent, 0);
     log_.Line(L"progress " + std::to_wstring(percent) + (posted ? L"" : L" (not posted)"));
     std::this_thread::sleep_for(std::chrono::milliseconds(config_.stepMs));
   }

@@ -147,9 +147,9 @@ TEST_F(DemoPackageTest, ExitCodesFollowTheConfiguredRuns) {
   };
   const Case cases[] = {
       {"", {0, 0}},
-      {"1603,0", {1603, 0, 0}},       // fails once
-      {"5,5,0", {5, 5, 0, 0}},        // fails twice
-      {"1603", {1603, 1603, 1603}},   // fails always
+      {"1603,0", {1603, 0, 0}},      // fails once
+      {"5,5,0", {5, 5, 0, 0}},       // fails twice
+      {"1603", {1603, 1603, 1603}},  // fails always
   };
   int n = 0;
   for (const auto& c : cases) {
