@@ -1,0 +1,138 @@
+// kiv-platform under input it must refuse, and across restarts: broken
+// collector posts, an upload over the size bound, hostile text on the page,
+// a command line that asks for a non-loopback address, and a second start
+// that keeps the CA the installer trusts.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/http_request.h"
+#include "service/product_series.h"
+#include "system/base64.h"
+#include "system/text_convert.h"
+#include "telemetry/batch_encoding.h"
+#include "telemetry/collector_sender.h"
+#include "tools/kiv_platform/platform_process_fixture.h"
+
+namespace kiv_platform::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class PlatformHostileTest : public PlatformProcessTest {};
+
+TEST_F(PlatformHostileTest, CollectorRefusesBodiesThatHoldNoBatch) {
+  std::string gzipped;
+  ASSERT_TRUE(kiv_analytics::GzipCompress("{\"not\":\"an array\"}", &gzipped));
+  std::string truncated;
+  ASSERT_TRUE(kiv_analytics::GzipCompress("[{}]", &truncated));
+  truncated.resize(truncated.size() - 5);
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no field", "gzip=1", "no readable data_list field"},
+      {"bad escape", "data_list=%G1&gzip=1", "no readable data_list field"},
+      {"not Base64", "data_list=%21%21%21%21&gzip=1", "data_list is not Base64"},
+      {"not gzip", "data_list=" + kiv_analytics::UrlEncode(Base64Encode("plain text")) + "&gzip=1",
+       "data_list is not a gzip stream of at most 16 MiB"},
+      {"cut gzip", "data_list=" + kiv_analytics::UrlEncode(Base64Encode(truncated)) + "&gzip=1",
+       "data_list is not a gzip stream of at most 16 MiB"},
+      {"not an array", "data_list=" + kiv_analytics::UrlEncode(Base64Encode(gzipped)) + "&gzip=1",
+       "the batch is not a JSON array"},
+  };
+  kiv_analytics::CollectorSender sender({Origin() + "/collect?project=p"});
+  for (const Case& c : cases) EXPECT_FALSE(sender.Send(c.body, {})) << c.name;
+  auto lines = Lines("collector");
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(TextAt(lines[i].get(), "error"), cases[i].error) << cases[i].name;
+}
+
+TEST_F(PlatformHostileTest, CollectorKeepsValidRecordsAndCountsTheOthers) {
+  const std::string valid =
+      R"({"distinct_id":"{A-G}","event":"downloader_start","lib":{"$lib":"cpp","$lib_method":"code","$lib_version":"0.8"},"properties":{"n":1},"time":1765569600000,"type":"track"})";
+  std::string bad = valid;
+  bad.replace(bad.find("downloader_start"), 16, "9starts-badly");
+  std::string form;
+  ASSERT_TRUE(kiv_analytics::EncodeBatchForm("[" + valid + "," + bad + "]", &form));
+  EXPECT_TRUE(kiv_analytics::CollectorSender({Origin() + "/collect?project=p"}).Send(form, {}));
+  auto lines = Lines("collector");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItemCaseSensitive(lines[0].get(), "records")), 1);
+  const cJSON* refused = cJSON_GetObjectItemCaseSensitive(lines[0].get(), "refused");
+  ASSERT_EQ(cJSON_GetArraySize(refused), 1);
+  EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(cJSON_GetArrayItem(refused, 0), "index")->valueint, 1);
+}
+
+TEST_F(PlatformHostileTest, UploadOverTheBoundIsRefusedAndNotStored) {
+  ASSERT_TRUE(PostProductSeries("10527", "{S-G}"));  // a token for the upload
+  std::string token;
+  for (const JsonPtr& line : LinesAt("product", "/v1/product/series")) {
+    token = TextAt(line.get(), "headers.Authorization");
+  }
+  int curl = -1;
+  std::string answer = ns_VYN::CurlFormDataUpload(Origin() + "/v1/crm/ticket/file/upload",
+                                                  {"Authorization: " + token}, "big.log",
+                                                  std::string((17u << 20), 'x'), &curl);
+  EXPECT_THAT(answer, Not(HasSubstr("\"code\":0")));
+  EXPECT_TRUE(LinesAt("product", "/v1/crm/ticket/file/upload").empty());
+  auto refused = LinesAt("refused", "/v1/crm/ticket/file/upload");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(refused[0].get(), "status")->valueint, 413);
+  EXPECT_TRUE(std::filesystem::is_empty(data_ + "/uploads"));
+}
+
+TEST_F(PlatformHostileTest, PageShowsHostileTextEscaped) {
+  ASSERT_TRUE(PostProductSeries("10527", "<script>alert(1)</script>"));
+  int curl = -1;
+  std::string page = ns_VYN::CurlRequest(ns_VYN::kCurlGet, Utf8ToWide(Origin() + "/"), {}, false, false, "", &curl);
+  EXPECT_THAT(page, HasSubstr("&lt;script&gt;alert(1)&lt;/script&gt;"));
+  EXPECT_THAT(page, Not(HasSubstr("<script>")));
+  EXPECT_THAT(page, HasSubstr("/v1/product/series"));
+}
+
+TEST_F(PlatformHostileTest, RestartKeepsTheCaAndTheServerCertificate) {
+  const std::string ca = ReadHostFile(data_ + "/ca.pem");
+  const std::string server = ReadHostFile(data_ + "/server.pem");
+  ASSERT_THAT(ca, HasSubstr("BEGIN CERTIFICATE"));
+  ASSERT_EQ(StopPlatform(), 0);
+  ASSERT_TRUE(StartPlatform());
+  EXPECT_EQ(ReadHostFile(data_ + "/ca.pem"), ca);
+  EXPECT_EQ(ReadHostFile(data_ + "/server.pem"), server);
+  // Still trusted through the CA file the installer was given before.
+  EXPECT_TRUE(PostProductSeries("10527", "{R-G}"));
+}
+
+TEST_F(PlatformHostileTest, ServiceRequestsFailWithoutTheCa) {
+  ns_VYN::SetServiceCaFile(data_ + "/server-key.pem");
+  EXPECT_FALSE(PostProductSeries("10527", "{R-G}"));
+  EXPECT_TRUE(Lines("product").empty());
+}
+
+TEST(PlatformCommandLine, RefusesWhatItCanNotServeSafely) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--bind", "0.0.0.0"}, "loopback addresses (127.x.y.z) only, not \"0.0.0.0\""},
+      {{"--bind", "127.0.0.1,192.168.1.1"}, "not \"192.168.1.1\""},
+      {{"--bind", "127.0.0.256"}, "not \"127.0.0.256\""},
+      {{"--port", "70000"}, "--port takes a port number"},
+      {{"--package-port"}, "--package-port needs a value"},
+      {{"--verbose", "1"}, "unknown option \"--verbose\""},
+      {{"--config", "/nonexistent/platform.json", "--port", "0"}, "can not read /nonexistent/platform.json"},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(RunPlatformToExit(c.args, &output), 1) << c.message;
+    EXPECT_THAT(output, HasSubstr(c.message));
+  }
+}
+
+}  // namespace
+}  // namespace kiv_platform::testing
