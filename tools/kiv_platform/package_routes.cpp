@@ -13,12 +13,22 @@ bool IsPlainName(const std::string& name) {
          name.find('\\') == std::string::npos;
 }
 
+// cpp-httplib 0.11 answers a range that starts at or past the end with 206
+// and a Content-Range beyond the file, then breaks the connection: such a
+// range is answered 416 here, before it gets there.
+bool Satisfiable(const httplib::Ranges& ranges, uint64_t size) {
+  for (const auto& [first, last] : ranges) {
+    bool suffix = first < 0;
+    if (suffix ? last == 0 || size == 0 : static_cast<uint64_t>(first) >= size) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void AddPackageRoutes(httplib::Server& server, PlatformContext& context) {
-  // cpp-httplib cuts the provided content to the asked range (206 with
-  // Content-Range; 416 for a range outside the file) and answers HEAD with
-  // the length alone.
+  // cpp-httplib cuts the provided content to the asked ranges (206 with
+  // Content-Range) and answers HEAD with the length alone.
   server.Get(R"(/([^/]+))", [&context](const httplib::Request& request, httplib::Response& response) {
     std::string name = request.matches[1].str();
     std::filesystem::path path = std::filesystem::path(context.digests.Folder()) / name;
@@ -30,6 +40,11 @@ void AddPackageRoutes(httplib::Server& server, PlatformContext& context) {
     if (!IsPlainName(name) || error || !*file) {
       response.status = 404;
       response.set_content("no such package\n", "text/plain");
+      return;
+    }
+    if (!Satisfiable(request.ranges, size)) {
+      response.status = 416;
+      response.set_header("Content-Range", "bytes */" + std::to_string(size));
       return;
     }
     response.set_content_provider(

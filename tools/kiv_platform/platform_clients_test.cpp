@@ -284,6 +284,8 @@ TEST_F(PlatformClientsTest, PackagesAreServedWithByteRanges) {
       {"bytes=10-19", "206", package32_.substr(10, 10)},
       {"bytes=99990-", "206", package32_.substr(99990)},
       {"bytes=0-0", "206", package32_.substr(0, 1)},
+      {"bytes=99995-200000", "206", package32_.substr(99995)},
+      {"bytes=-7", "206", package32_.substr(100000 - 7)},
       {"bytes=100000-100010", "416", ""},
   };
   for (const Case& c : cases) {
