@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -117,24 +118,37 @@ std::string CheckMembers(const cJSON* record) {
   return std::string();
 }
 
-// Nesting depth of the brackets outside strings, to refuse deep input before
-// the recursive parser sees it.
-int MaxDepth(std::string_view json) {
-  int depth = 0, deepest = 0;
+// Walks `json` from `begin` to `end`, skipping string contents, and calls
+// `structural` with each position and character outside strings and the
+// bracket depth after it; stops early when it returns false. False when it
+// stopped early or ended inside a string.
+bool ScanOutsideStrings(std::string_view json, size_t begin, size_t end,
+                        const std::function<bool(size_t, char, int)>& structural) {
+  int depth = 0;
   bool inString = false;
-  for (size_t i = 0; i < json.size(); ++i) {
+  for (size_t i = begin; i < end; ++i) {
     char c = json[i];
     if (inString) {
       if (c == '\\') ++i;
       else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == '}' || c == ']') {
-      --depth;
+      continue;
     }
+    if (c == '"') inString = true;
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    if (!structural(i, c, depth)) return false;
   }
+  return !inString;
+}
+
+// Nesting depth of the brackets outside strings, to refuse deep input before
+// the recursive parser sees it.
+int MaxDepth(std::string_view json) {
+  int deepest = 0;
+  ScanOutsideStrings(json, 0, json.size(), [&](size_t, char, int depth) {
+    deepest = std::max(deepest, depth);
+    return true;
+  });
   return deepest;
 }
 
@@ -183,8 +197,6 @@ bool SplitJsonArray(std::string_view json, std::vector<std::string_view>* elemen
   size_t first = json.find_first_not_of(blanks);
   size_t last = json.find_last_not_of(blanks);
   if (first == std::string_view::npos || json[first] != '[' || json[last] != ']' || last == first) return false;
-  int depth = 0;
-  bool inString = false;
   size_t start = first + 1;
   auto push = [&](size_t end) {
     std::string_view piece = json.substr(start, end - start);
@@ -193,23 +205,16 @@ bool SplitJsonArray(std::string_view json, std::vector<std::string_view>* elemen
     elements->push_back(piece.substr(a, piece.find_last_not_of(blanks) - a + 1));
     return true;
   };
-  for (size_t i = first + 1; i < last; ++i) {
-    char c = json[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth < 0) return false;
-    } else if (c == ',' && depth == 0) {
-      if (!push(i)) return false;
-      start = i + 1;
-    }
-  }
-  if (inString || depth != 0) return false;
+  int finalDepth = 0;
+  bool balanced = ScanOutsideStrings(json, first + 1, last, [&](size_t i, char c, int depth) {
+    finalDepth = depth;
+    if (depth < 0) return false;
+    if (c != ',' || depth != 0) return true;
+    if (!push(i)) return false;
+    start = i + 1;
+    return true;
+  });
+  if (!balanced || finalDepth != 0) return false;
   // An empty array has no element; otherwise the last element ends at "]".
   if (json.substr(first + 1, last - first - 1).find_first_not_of(blanks) == std::string_view::npos) {
     return elements->empty();

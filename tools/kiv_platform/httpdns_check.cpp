@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "tools/kiv_platform/hex_text.h"
+
 namespace kiv_platform {
 namespace {
 
@@ -24,13 +26,7 @@ std::string Sha256Hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return std::string();
-  static const char* hex = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 0xF];
-  }
-  return text;
+  return HexLower(digest, length);
 }
 
 std::string CheckHttpDnsQuery(const HttpDnsAccount& account, const std::map<std::string, std::string>& query,

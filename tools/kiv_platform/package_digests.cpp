@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "tools/kiv_platform/hex_text.h"
+
 namespace kiv_platform {
 
 std::string FileMd5(const std::string& path) {
@@ -23,13 +25,7 @@ std::string FileMd5(const std::string& path) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return std::string();
-  static const char* hex = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 0xF];
-  }
-  return text;
+  return HexLower(digest, length);
 }
 
 PackageFacts PackageDigests::Describe(const std::string& file) {

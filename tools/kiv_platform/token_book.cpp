@@ -2,6 +2,8 @@
 
 #include <openssl/rand.h>
 
+#include "tools/kiv_platform/hex_text.h"
+
 #include <vector>
 
 namespace kiv_platform {
@@ -9,13 +11,7 @@ namespace kiv_platform {
 std::string RandomHex(size_t count) {
   std::vector<unsigned char> bytes(count);
   if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) return std::string();
-  static const char* hex = "0123456789abcdef";
-  std::string text;
-  for (unsigned char b : bytes) {
-    text += hex[b >> 4];
-    text += hex[b & 0xF];
-  }
-  return text;
+  return HexLower(bytes.data(), bytes.size());
 }
 
 std::string TokenBook::Issue() {
