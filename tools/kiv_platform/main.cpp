@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
   int port = BindAll(services, options.bind, options.port);
   int packagePort = BindAll(packages, options.bind, options.packagePort);
   if (port < 0 || packagePort < 0) return Fail("can not bind the ports (are they taken?)");
-  context.packageBase = "http://" + options.bind[0] + ":" + std::to_string(packagePort) + "/";
+  context.packageBase =
+      "http://" + options.bind[0] + ":" + std::to_string(packagePort) + kiv_platform::kPackagePath;
 
   std::signal(SIGINT, AskStop);
   std::signal(SIGTERM, AskStop);

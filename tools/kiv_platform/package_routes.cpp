@@ -29,7 +29,7 @@ bool Satisfiable(const httplib::Ranges& ranges, uint64_t size) {
 void AddPackageRoutes(httplib::Server& server, PlatformContext& context) {
   // cpp-httplib cuts the provided content to the asked ranges (206 with
   // Content-Range) and answers HEAD with the length alone.
-  server.Get(R"(/([^/]+))", [&context](const httplib::Request& request, httplib::Response& response) {
+  server.Get(std::string(kPackagePath) + "([^/]+)", [&context](const httplib::Request& request, httplib::Response& response) {
     std::string name = request.matches[1].str();
     std::filesystem::path path = std::filesystem::path(context.digests.Folder()) / name;
     std::error_code error;

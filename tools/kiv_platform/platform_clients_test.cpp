@@ -184,7 +184,9 @@ TEST_F(PlatformClientsTest, AnalyticsBatchIsDecodedRecordByRecord) {
 }
 
 TEST_F(PlatformClientsTest, RunStatisticsReportAndTrackingIdAreStored) {
-  std::wstring trackId = FetchTrackId(L"10527", Utf8ToWide(Origin()));
+  SetProductWebOrigin(Utf8ToWide(Origin()));
+  std::wstring trackId = FetchTrackId(L"10527");
+  SetProductWebOrigin(L"");
   ASSERT_FALSE(trackId.empty());
   auto tracks = LinesAt("platform", "/api/v1/prodweb/trk");
   ASSERT_EQ(tracks.size(), 1u);
@@ -240,7 +242,7 @@ TEST_F(PlatformClientsTest, RuntimeConfigurationAnswerNamesThePackagesWithTheirD
       {"platform service", L"", L"demo", Utf8ToWide(Origin() + "/platform/"), L"",
        "/platform/rest/v2/downloader/runtime/"},
       {"static file beside the package", L"inkwell_setup", L"demo", L"", Utf8ToWide(PackageBase() + "x.exe"),
-       "/xml/inkwell_setup_demo.xml"},
+       "/packages/xml/inkwell_setup_demo.xml"},
   };
   for (const Form& form : forms) {
     product.AppID = form.appId;
@@ -300,7 +302,7 @@ TEST_F(PlatformClientsTest, PackagesAreServedWithByteRanges) {
     }
   }
   int curl = -1;
-  EXPECT_THAT(ns_VYN::CurlRequest(ns_VYN::kCurlGet, Utf8ToWide(PackageBase() + "..%2Fplatform.json"), {}, false, true,
+  EXPECT_THAT(ns_VYN::CurlRequest(ns_VYN::kCurlGet, Utf8ToWide(PackageBase() + "..%2F..%2Fplatform.json"), {}, false, true,
                                   "", &curl),
               ::testing::StartsWith("HTTP/1.1 404"));
 }

@@ -6,6 +6,9 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/http_dns.h"
+#include "system/deployment.h"
+
 namespace kiv_platform {
 namespace {
 
@@ -16,6 +19,11 @@ struct JsonFree {
 std::string TextOf(const cJSON* parent, const char* name) {
   const cJSON* item = cJSON_GetObjectItemCaseSensitive(parent, name);
   return cJSON_IsString(item) ? item->valuestring : std::string();
+}
+
+std::string TextOr(const cJSON* parent, const char* name, const std::string& fallback) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(parent, name);
+  return cJSON_IsString(item) ? item->valuestring : fallback;
 }
 
 // The string members of an object in document order; false when one is not
@@ -64,10 +72,11 @@ bool ReadBind(const cJSON* list, std::vector<BindProduct>* bind) {
 }
 
 bool ReadHttpDns(const cJSON* object, HttpDnsAccount* account) {
+  account->accountId = TextOr(object, "account_id", ns_VYN::RestoreAccountValue(deployment::kHttpDnsAccountId));
+  account->accessKeyId =
+      TextOr(object, "access_key_id", ns_VYN::RestoreAccountValue(deployment::kHttpDnsAccessKeyId));
+  account->secret = TextOr(object, "secret", ns_VYN::RestoreAccountValue(deployment::kHttpDnsSecret));
   if (object == nullptr) return true;
-  account->accountId = TextOf(object, "account_id");
-  account->accessKeyId = TextOf(object, "access_key_id");
-  account->secret = TextOf(object, "secret");
   const cJSON* skew = cJSON_GetObjectItemCaseSensitive(object, "max_clock_skew");
   if (cJSON_IsNumber(skew)) account->maxClockSkew = static_cast<int64_t>(skew->valuedouble);
   const cJSON* hosts = cJSON_GetObjectItemCaseSensitive(object, "hosts");
@@ -105,9 +114,10 @@ bool ParsePlatformConfig(const std::string& json, PlatformConfig* config, std::s
   config->productId = TextOf(r, "product_id");
   config->appId = TextOf(r, "app_id");
   config->channel = TextOf(r, "channel");
+  // The installer's own account values unless the configuration names others.
   const cJSON* service = cJSON_GetObjectItemCaseSensitive(r, "service");
-  config->appKey = TextOf(service, "app_key");
-  config->appSecret = TextOf(service, "app_secret");
+  config->appKey = TextOr(service, "app_key", deployment::kAppKey);
+  config->appSecret = TextOr(service, "app_secret", deployment::kAppSecret);
   ReadRetention(cJSON_GetObjectItemCaseSensitive(r, "retention"), &config->retention);
   struct Step {
     bool ok;

@@ -3,7 +3,8 @@
 // runtime configuration values it answers with, which package files of the
 // package folder stand behind the package URLs, the product service account,
 // the retention offer and the HTTP DNS account with its host table. Read once
-// at start from a JSON file.
+// at start from a JSON file. The product service account and the HTTP DNS
+// account default to the installer's deployment values.
 #include <cstdint>
 #include <map>
 #include <string>

@@ -17,6 +17,11 @@ namespace kiv_platform {
 inline constexpr size_t kMaxJsonBody = 1u << 20;
 inline constexpr size_t kMaxUploadBody = 16u << 20;
 
+// Where the package host serves the folder's files: the product
+// configuration's package URLs are "http://127.0.0.1:18480/packages/<file>",
+// and the static runtime configuration lies beside them in "xml/".
+inline constexpr const char* kPackagePath = "/packages/";
+
 struct PlatformContext {
   PlatformContext(PlatformConfig c, const std::string& dataFolder, const std::string& packageFolder)
       : config(std::move(c)), store(dataFolder), digests(packageFolder) {}
@@ -24,7 +29,7 @@ struct PlatformContext {
   ReceivedStore store;
   PackageDigests digests;
   TokenBook tokens;
-  std::string packageBase;  // "http://127.0.0.1:<package port>/"
+  std::string packageBase;  // "http://127.0.0.1:<package port>/packages/"
   std::mutex giftLock;
   std::set<std::string> giftAddresses;  // guarded by giftLock
 };

@@ -10,9 +10,11 @@
 #include "engine/http_request.h"
 #include "service/product_series.h"
 #include "system/base64.h"
+#include "system/deployment.h"
 #include "system/text_convert.h"
 #include "telemetry/batch_encoding.h"
 #include "telemetry/collector_sender.h"
+#include "tools/kiv_platform/platform_options.h"
 #include "tools/kiv_platform/platform_process_fixture.h"
 
 namespace kiv_platform::testing {
@@ -111,6 +113,20 @@ TEST_F(PlatformHostileTest, ServiceRequestsFailWithoutTheCa) {
   ns_VYN::SetServiceCaFile(data_ + "/server-key.pem");
   EXPECT_FALSE(PostProductSeries("10527", "{R-G}"));
   EXPECT_TRUE(Lines("product").empty());
+}
+
+// The program's defaults are where the installer's deployment sends its
+// requests.
+TEST(PlatformDefaults, AreTheInstallersDeployment) {
+  const std::string port = std::to_string(kDefaultPort);
+  EXPECT_EQ(deployment::kProductServicePrimaryHost, "127.0.0.1:" + port);
+  EXPECT_EQ(deployment::kProductServiceFallbackHost, "localhost:" + port);
+  EXPECT_EQ(deployment::kCollectorPort, ":" + port);
+  EXPECT_EQ(deployment::kProductWebHost, Utf8ToWide("127.0.0.1:" + port));
+  EXPECT_EQ(deployment::kDefaultServerHost, Utf8ToWide("https://127.0.0.1:" + port + "/platform/"));
+  EXPECT_EQ(deployment::kHttpDnsPrimary, Utf8ToWide("https://127.0.0.1:" + port + "/httpdns"));
+  EXPECT_EQ(deployment::kHttpDnsFallback, Utf8ToWide("https://127.0.0.2:" + port + "/httpdns-fallback"));
+  EXPECT_EQ(PlatformOptions().bind, (std::vector<std::string>{"127.0.0.1", "127.0.0.2"}));
 }
 
 TEST(PlatformCommandLine, RefusesWhatItCanNotServeSafely) {

@@ -9,12 +9,16 @@
 
 namespace kiv_platform {
 
+// The demo deployment's ports: every service over TLS, and the package host.
+inline constexpr int kDefaultPort = 18443;
+inline constexpr int kDefaultPackagePort = 18480;
+
 struct PlatformOptions {
   std::string data;
   std::string folder;
   std::string config;
-  int port = 18443;
-  int packagePort = 18480;
+  int port = kDefaultPort;
+  int packagePort = kDefaultPackagePort;
   std::vector<std::string> bind = {"127.0.0.1", "127.0.0.2"};
 };
 

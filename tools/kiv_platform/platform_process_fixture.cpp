@@ -68,10 +68,8 @@ std::string TestConfigJson() {
   "packages": {"download_url": "inkwell_setup_x86.exe", "download_url_x64": "inkwell_setup_x64.exe"},
   "bind": [{"ProductID": "10819", "ProductName": "Tarnwick Mosswell", "ForceInstall": "false",
             "packages": {"Url_Down": "inkwell_setup_x86.exe", "Url_Downx64": "missing_x64.exe"}}],
-  "service": {"app_key": "a3c1f0e9b7d5c2a4e6f8b0d1.test", "app_secret": "Lw7hRt2nXe5kVb8qZs3dMf6gJc9pYa4uNi"},
   "retention": {"id": 123, "type": 2, "title": "A free month", "content": "Leave your address."},
-  "httpdns": {"account_id": "100042", "access_key_id": "kiv-demo-access-key-0001-local-01",
-              "secret": "kiv-demo-signing-secret!", "hosts": {"packages.tarnwick.test": ["127.0.0.1", "127.0.0.2"]}}
+  "httpdns": {"hosts": {"packages.tarnwick.test": ["127.0.0.1", "127.0.0.2"]}}
 })";
 }
 
@@ -159,7 +157,7 @@ std::string PlatformProcessTest::Origin(const char* address) const {
 }
 
 std::string PlatformProcessTest::PackageBase() const {
-  return "http://127.0.0.1:" + std::to_string(packagePort_) + "/";
+  return "http://127.0.0.1:" + std::to_string(packagePort_) + "/packages/";
 }
 
 std::string PlatformProcessTest::ReadHostFile(const std::string& path) const {

@@ -18,8 +18,8 @@ namespace kiv_platform::testing {
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
 // The test configuration: product 10527 with two packages and one
-// dependent product, the service account of the installer, a retention
-// offer and the HTTP DNS account of the engine's deployment.
+// dependent product, a retention offer and an HTTP DNS host; the service
+// and HTTP DNS accounts are the installer's deployment values by default.
 std::string TestConfigJson();
 
 // Runs kiv-platform with `args`; its exit code, or -1.
@@ -36,7 +36,7 @@ class PlatformProcessTest : public platform::testing::ScratchTest {
   // Stops it with SIGTERM; its exit status (0 for a clean stop).
   int StopPlatform();
 
-  // "https://127.0.0.1:<port>" and the package host "http://127.0.0.1:<port>/".
+  // "https://127.0.0.1:<port>" and "http://127.0.0.1:<package port>/packages/".
   std::string Origin(const char* address = "127.0.0.1") const;
   std::string PackageBase() const;
   // The stored lines of a service ("product", "platform", "collector", ...).

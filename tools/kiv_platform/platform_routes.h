@@ -21,10 +21,11 @@ void AddCollectorRoutes(httplib::Server& server, PlatformContext& context);
 void AddHttpDnsRoutes(httplib::Server& server, PlatformContext& context);
 // The read-only page of what was received, at "/".
 void AddPageRoutes(httplib::Server& server, PlatformContext& context);
-// The package host (plain HTTP): the folder's files with byte ranges.
+// The package host (plain HTTP): the folder's files with byte ranges under
+// "/packages/".
 void AddPackageRoutes(httplib::Server& server, PlatformContext& context);
 // The static runtime configuration file beside the packages,
-// "/xml/<AppID>_<Channel>.xml" (when the configuration names both).
+// "/packages/xml/<AppID>_<Channel>.xml" (when the configuration names both).
 void AddStaticRuntimeRoute(httplib::Server& server, PlatformContext& context);
 
 }  // namespace kiv_platform

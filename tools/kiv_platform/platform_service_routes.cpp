@@ -70,7 +70,7 @@ void AddPageRoutes(httplib::Server& server, PlatformContext& context) {
 void AddStaticRuntimeRoute(httplib::Server& server, PlatformContext& context) {
   const PlatformConfig& config = context.config;
   if (config.appId.empty() || config.channel.empty()) return;
-  server.Get("/xml/" + config.appId + "_" + config.channel + ".xml",
+  server.Get(std::string(kPackagePath) + "xml/" + config.appId + "_" + config.channel + ".xml",
              [&context](const httplib::Request& request, httplib::Response& response) {
                AnswerRuntime(context, request, response, std::string());
              });

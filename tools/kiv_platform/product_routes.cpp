@@ -26,7 +26,9 @@ std::string ClientOf(const httplib::Request& request, const cJSON* body) {
 // Stores the request with its JSON body and the answer's code, then answers.
 void Finish(PlatformContext& context, const httplib::Request& request, httplib::Response& response,
             const std::string& answer, int code) {
-  JsonPtr body(BodyValue(request.body), cJSON_Delete);
+  // A body over the bound is kept only as its beginning.
+  JsonPtr body(BodyValue(request.body.size() <= kMaxJsonBody ? request.body : request.body.substr(0, 4096)),
+               cJSON_Delete);
   cJSON* line = RequestLine(request, ClientOf(request, body.get()));
   cJSON_AddItemToObject(line, "body", body.release());
   cJSON_AddNumberToObject(line, "answer_code", code);
