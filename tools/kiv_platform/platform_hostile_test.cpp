@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "engine/http_dns.h"
 #include "engine/http_request.h"
 #include "service/product_series.h"
 #include "system/base64.h"
@@ -14,6 +17,7 @@
 #include "system/text_convert.h"
 #include "telemetry/batch_encoding.h"
 #include "telemetry/collector_sender.h"
+#include "tools/kiv_platform/platform_config.h"
 #include "tools/kiv_platform/platform_options.h"
 #include "tools/kiv_platform/platform_process_fixture.h"
 
@@ -127,6 +131,29 @@ TEST(PlatformDefaults, AreTheInstallersDeployment) {
   EXPECT_EQ(deployment::kHttpDnsPrimary, Utf8ToWide("https://127.0.0.1:" + port + "/httpdns"));
   EXPECT_EQ(deployment::kHttpDnsFallback, Utf8ToWide("https://127.0.0.2:" + port + "/httpdns-fallback"));
   EXPECT_EQ(PlatformOptions().bind, (std::vector<std::string>{"127.0.0.1", "127.0.0.2"}));
+}
+
+// The demo configuration reads, keeps the installer's accounts, and its
+// package files are the ones the embedded product configuration names.
+TEST(PlatformDefaults, DemoConfigurationServesTheEmbeddedProduct) {
+  PlatformConfig config;
+  std::string error;
+  ASSERT_TRUE(LoadPlatformConfig(KIV_PLATFORM_DEMO_CONFIG, &config, &error)) << error;
+  EXPECT_EQ(config.appKey, deployment::kAppKey);
+  EXPECT_EQ(config.appSecret, deployment::kAppSecret);
+  EXPECT_EQ(config.httpDns.secret, ns_VYN::RestoreAccountValue(deployment::kHttpDnsSecret));
+  std::ifstream in(KIV_PRODUCT_XML);
+  const std::string product((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(product, HasSubstr("<ProductID>" + config.productId + "</ProductID>"));
+  EXPECT_THAT(product, HasSubstr("<AppID>" + config.appId + "</AppID>"));
+  EXPECT_THAT(product, HasSubstr("<Channel>" + config.channel + "</Channel>"));
+  std::vector<PackageRef> packages = config.packages;
+  for (const BindProduct& bind : config.bind) packages.insert(packages.end(), bind.packages.begin(), bind.packages.end());
+  ASSERT_EQ(packages.size(), 4u);
+  for (const PackageRef& package : packages) {
+    EXPECT_THAT(product, HasSubstr("http://127.0.0.1:" + std::to_string(kDefaultPackagePort) + "/packages/" +
+                                   package.file + "]]>"));
+  }
 }
 
 TEST(PlatformCommandLine, RefusesWhatItCanNotServeSafely) {
