@@ -109,8 +109,18 @@ TEST_F(PlatformHostileTest, RestartKeepsTheCaAndTheServerCertificate) {
   ASSERT_TRUE(StartPlatform());
   EXPECT_EQ(ReadHostFile(data_ + "/ca.pem"), ca);
   EXPECT_EQ(ReadHostFile(data_ + "/server.pem"), server);
-  // Still trusted through the CA file the installer was given before.
+  // Still trusted through the CA file the installer was given before, under
+  // every name the installer uses for it.
   EXPECT_TRUE(PostProductSeries("10527", "{R-G}"));
+  for (const char* host : {"127.0.0.1", "127.0.0.2", "localhost"}) {
+    int curl = -1;
+    std::string page = ns_VYN::CurlRequest(ns_VYN::kCurlGet,
+                                           Utf8ToWide("https://" + std::string(host) + ":" + std::to_string(port_) +
+                                                      "/web/license"),
+                                           {}, true, false, "", &curl);
+    EXPECT_EQ(curl, 0) << host;
+    EXPECT_THAT(page, HasSubstr("<h1>license</h1>")) << host;
+  }
 }
 
 TEST_F(PlatformHostileTest, ServiceRequestsFailWithoutTheCa) {
