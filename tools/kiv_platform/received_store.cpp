@@ -70,8 +70,13 @@ bool ReceivedStore::Append(const std::string& service, cJSON* line) {
 
 std::string ReceivedStore::SaveUpload(const std::string& fileName, const std::string& bytes) {
   std::lock_guard<std::mutex> guard(lock_);
-  std::string path = data_ + "/uploads/" + std::to_string(std::time(nullptr)) + "-" + std::to_string(++uploadCount_) +
-                     "-" + SafeName(fileName);
+  // The count restarts with the process: a name already taken by an earlier
+  // run is passed over, never overwritten.
+  std::string path;
+  do {
+    path = data_ + "/uploads/" + std::to_string(std::time(nullptr)) + "-" + std::to_string(++uploadCount_) + "-" +
+           SafeName(fileName);
+  } while (std::filesystem::exists(path));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return out.flush() ? path : std::string();
