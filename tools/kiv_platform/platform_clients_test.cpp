@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "config/product_config.h"
 #include "config/server_xml.h"
 #include "engine/http_dns.h"
@@ -272,6 +275,28 @@ TEST_F(PlatformClientsTest, RuntimeConfigurationAnswerNamesThePackagesWithTheirD
     EXPECT_EQ(TextAt(lines[0].get(), "missing_packages"), "missing_x64.exe");
   }
   EXPECT_EQ(TextAt(LinesAt("platform", forms[0].path)[0].get(), "query.platform"), "win_x64");
+}
+
+// The installer's download engine takes a package from the package host in
+// parallel ranges and checks it against the digest the runtime answer gives.
+TEST_F(PlatformClientsTest, EngineDownloadsAPackageInRangesWithItsDigest) {
+  std::string big(6u << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+  {
+    std::ofstream out(folder_ + "/inkwell_setup_x86.exe", std::ios::binary | std::ios::trunc);
+    out.write(big.data(), static_cast<std::streamsize>(big.size()));
+  }
+  std::string sandbox = data_ + "-sandbox";
+  std::string output;
+  int code = RunToExit(KIV_FETCH_PROGRAM,
+                       {PackageBase() + "inkwell_setup_x86.exe", "C:\\dl", Md5Of("inkwell_setup_x86.exe")},
+                       {"KIV_SIM_SANDBOX=" + sandbox}, &output);
+  EXPECT_EQ(code, 0) << output;
+  EXPECT_THAT(output, ::testing::ContainsRegex("OnPlan 1 ([2-9]|[1-9][0-9]) ")) << output;
+  std::string downloaded = ReadHostFile(sandbox + "/C/dl/inkwell_setup_x86.exe");
+  EXPECT_EQ(downloaded.size(), big.size());
+  EXPECT_TRUE(downloaded == big);
+  std::filesystem::remove_all(sandbox);
 }
 
 TEST_F(PlatformClientsTest, PackagesAreServedWithByteRanges) {

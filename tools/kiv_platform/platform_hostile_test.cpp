@@ -182,7 +182,7 @@ TEST(PlatformCommandLine, RefusesWhatItCanNotServeSafely) {
   };
   for (const Case& c : cases) {
     std::string output;
-    EXPECT_EQ(RunPlatformToExit(c.args, &output), 1) << c.message;
+    EXPECT_EQ(RunToExit(KIV_PLATFORM_PROGRAM, c.args, {}, &output), 1) << c.message;
     EXPECT_THAT(output, HasSubstr(c.message));
   }
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,9 +36,11 @@ std::string PackageBytes(size_t size, char seed) {
   return bytes;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& outputFile) {
+// Starts `program` with `args`, stdout and stderr into `outputFile`, and the
+// environment with `extraEnv` ("NAME=value") added.
+pid_t Spawn(std::string program, const std::vector<std::string>& args, const std::string& outputFile,
+            std::vector<std::string> extraEnv = {}) {
   std::vector<char*> argv;
-  std::string program = KIV_PLATFORM_PROGRAM;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) argv.push_back(arg.data());
@@ -46,8 +49,20 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& outputFile)
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // A name set here replaces the test's own value (the test runs on a
+  // simulated machine of its own, named in the environment too).
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    bool replaced = std::any_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& extra) {
+      return entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+    });
+    if (!replaced) envp.push_back(*e);
+  }
+  for (std::string& e : extraEnv) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -73,9 +88,10 @@ std::string TestConfigJson() {
 })";
 }
 
-int RunPlatformToExit(const std::vector<std::string>& args, std::string* output) {
+int RunToExit(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+              std::string* output) {
   std::string file = (fs::temp_directory_path() / ("kiv-platform-out-" + std::to_string(getpid()))).string();
-  pid_t pid = Spawn(args, file);
+  pid_t pid = Spawn(program, args, file, env);
   if (pid < 0) return -1;
   int code = ExitCodeOf(pid);
   std::ifstream in(file);
@@ -124,7 +140,7 @@ void PlatformProcessTest::TearDown() {
 }
 
 bool PlatformProcessTest::StartPlatform() {
-  pid_ = Spawn({"--data", data_, "--folder", folder_, "--config", config_, "--port", "0", "--package-port", "0",
+  pid_ = Spawn(KIV_PLATFORM_PROGRAM, {"--data", data_, "--folder", folder_, "--config", config_, "--port", "0", "--package-port", "0",
                 "--bind", "127.0.0.1,127.0.0.2"},
                data_ + ".out");
   if (pid_ < 0) return false;

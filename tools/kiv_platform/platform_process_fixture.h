@@ -22,8 +22,10 @@ using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 // and HTTP DNS accounts are the installer's deployment values by default.
 std::string TestConfigJson();
 
-// Runs kiv-platform with `args`; its exit code, or -1.
-int RunPlatformToExit(const std::vector<std::string>& args, std::string* output);
+// Runs `program` with `args` and `env` ("NAME=value") added to the
+// environment; its exit code (-1 when it did not start) and its output.
+int RunToExit(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+              std::string* output);
 
 class PlatformProcessTest : public platform::testing::ScratchTest {
  protected:
