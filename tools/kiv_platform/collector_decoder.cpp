@@ -73,7 +73,8 @@ bool IsInteger(const cJSON* item) {
 
 std::string CheckPropertyValue(const cJSON* value) {
   if (cJSON_IsNumber(value) || cJSON_IsBool(value)) return std::string();
-  if (cJSON_IsString(value)) return IsText(value, kMaxTextValue) ? std::string() : "a text value is too long or not UTF-8";
+  if (cJSON_IsString(value))
+    return IsText(value, kMaxTextValue) ? std::string() : "a text value is too long or not UTF-8";
   if (cJSON_IsArray(value)) {
     const cJSON* text = nullptr;
     cJSON_ArrayForEach(text, value) {
@@ -129,8 +130,10 @@ bool ScanOutsideStrings(std::string_view json, size_t begin, size_t end,
   for (size_t i = begin; i < end; ++i) {
     char c = json[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
       continue;
     }
     if (c == '"') inString = true;

@@ -10,9 +10,8 @@ void AddHttpDnsRoutes(httplib::Server& server, PlatformContext& context) {
   auto resolve = [&context](const httplib::Request& request, httplib::Response& response) {
     std::map<std::string, std::string> query;
     for (const auto& [key, value] : request.params) query.emplace(key, value);
-    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
+    int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string refusal = CheckHttpDnsQuery(context.config.httpDns, query, now);
     cJSON* line = RequestLine(request, std::string());
     if (refusal.empty()) {

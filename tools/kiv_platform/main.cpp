@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
   options.config = KIV_PLATFORM_CONFIG;
   std::string error;
   if (!kiv_platform::ParsePlatformOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
-    return Fail(error + "\nusage: kiv-platform [--data DIR] [--folder PACKAGE_FOLDER] [--config FILE] [--port N] "
-                        "[--package-port N] [--bind 127.0.0.1,127.0.0.2]");
+    return Fail(error +
+                "\nusage: kiv-platform [--data DIR] [--folder PACKAGE_FOLDER] [--config FILE] [--port N] "
+                "[--package-port N] [--bind 127.0.0.1,127.0.0.2]");
   }
   kiv_platform::PlatformConfig config;
   if (!kiv_platform::LoadPlatformConfig(options.config, &config, &error)) return Fail(error);
@@ -130,8 +131,7 @@ int main(int argc, char** argv) {
   int port = BindAll(services, options.bind, options.port);
   int packagePort = BindAll(packages, options.bind, options.packagePort);
   if (port < 0 || packagePort < 0) return Fail("can not bind the ports (are they taken?)");
-  context.packageBase =
-      "http://" + options.bind[0] + ":" + std::to_string(packagePort) + kiv_platform::kPackagePath;
+  context.packageBase = "http://" + options.bind[0] + ":" + std::to_string(packagePort) + kiv_platform::kPackagePath;
 
   std::signal(SIGINT, AskStop);
   std::signal(SIGTERM, AskStop);
@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
     for (auto& server : *list) threads.emplace_back([&server] { server->listen_after_bind(); });
   }
   if (!WritePorts(options, port, packagePort)) return Fail("can not write " + options.data + "/ports.json");
-  std::printf("kiv-platform: https://%s:%d/ (what it received), packages on %s, CA %s\n", options.bind[0].c_str(),
-              port, context.packageBase.c_str(), tls.caCert.c_str());
+  std::printf("kiv-platform: https://%s:%d/ (what it received), packages on %s, CA %s\n", options.bind[0].c_str(), port,
+              context.packageBase.c_str(), tls.caCert.c_str());
   std::fflush(stdout);
   while (!stopAsked) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (auto* list : {&services, &packages}) {

@@ -74,19 +74,27 @@ TEST_F(PlatformClientsTest, CallsWithoutAnIssuedTokenOrWithoutTheSecretAreRefuse
     std::string body;
   };
   const Case cases[] = {
-      {"made-up token", "/v1/product/series", {"Authorization: Bearer 0123abcd", "Content-Type: application/json"},
+      {"made-up token",
+       "/v1/product/series",
+       {"Authorization: Bearer 0123abcd", "Content-Type: application/json"},
        R"({"product_id":1,"client_sign":"x"})"},
-      {"no token", "/v1/product/logs/whitelist", {"Content-Type: application/json"},
+      {"no token",
+       "/v1/product/logs/whitelist",
+       {"Content-Type: application/json"},
        R"({"client_sign":"x","pid":1,"version":"1"})"},
-      {"wrong secret", "/v3/user/client/token", {"X-App-Key: a3c1f0e9b7d5c2a4e6f8b0d1.test"},
+      {"wrong secret",
+       "/v3/user/client/token",
+       {"X-App-Key: a3c1f0e9b7d5c2a4e6f8b0d1.test"},
        R"({"grant_type":"client_credentials","app_secret":"guess"})"},
-      {"wrong key", "/v3/user/client/token", {"X-App-Key: other"},
+      {"wrong key",
+       "/v3/user/client/token",
+       {"X-App-Key: other"},
        R"({"grant_type":"client_credentials","app_secret":"Lw7hRt2nXe5kVb8qZs3dMf6gJc9pYa4uNi"})"},
   };
   for (const Case& c : cases) {
     int curl = -1;
-    std::string answer = ns_VYN::CurlRequest(ns_VYN::kCurlPost, Utf8ToWide(Origin() + c.path), c.headers, true, false,
-                                             c.body, &curl);
+    std::string answer =
+        ns_VYN::CurlRequest(ns_VYN::kCurlPost, Utf8ToWide(Origin() + c.path), c.headers, true, false, c.body, &curl);
     EXPECT_EQ(curl, 0) << c.name;
     EXPECT_THAT(answer, HasSubstr("\"code\":401")) << c.name;
   }
@@ -253,9 +261,9 @@ TEST_F(PlatformClientsTest, RuntimeConfigurationAnswerNamesThePackagesWithTheirD
     product.ServerHost = form.serverHost;
     product.Downurl.Url_Down = form.urlDown;
     int curl = -1;
-    std::string answer = ns_VYN::CurlRequest(ns_VYN::kCurlGet, ServerXmlUrl(product, GetClientSign(L"Tarnwick"),
-                                                                           L"1.0.3.7", true),
-                                             {}, true, false, "", &curl);
+    std::string answer =
+        ns_VYN::CurlRequest(ns_VYN::kCurlGet, ServerXmlUrl(product, GetClientSign(L"Tarnwick"), L"1.0.3.7", true), {},
+                            true, false, "", &curl);
     RuntimeConfig config;
     ServerXmlAnswer read = ReadServerXml(answer, &config);
     ASSERT_TRUE(read.runtime) << form.name << ": " << answer;
@@ -288,9 +296,9 @@ TEST_F(PlatformClientsTest, EngineDownloadsAPackageInRangesWithItsDigest) {
   }
   std::string sandbox = data_ + "-sandbox";
   std::string output;
-  int code = RunToExit(KIV_FETCH_PROGRAM,
-                       {PackageBase() + "inkwell_setup_x86.exe", "C:\\dl", Md5Of("inkwell_setup_x86.exe")},
-                       {"KIV_SIM_SANDBOX=" + sandbox}, &output);
+  int code =
+      RunToExit(KIV_FETCH_PROGRAM, {PackageBase() + "inkwell_setup_x86.exe", "C:\\dl", Md5Of("inkwell_setup_x86.exe")},
+                {"KIV_SIM_SANDBOX=" + sandbox}, &output);
   EXPECT_EQ(code, 0) << output;
   EXPECT_THAT(output, ::testing::ContainsRegex("OnPlan 1 ([2-9]|[1-9][0-9]) ")) << output;
   std::string downloaded = ReadHostFile(sandbox + "/C/dl/inkwell_setup_x86.exe");
@@ -308,17 +316,14 @@ TEST_F(PlatformClientsTest, PackagesAreServedWithByteRanges) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"bytes=10-19", "206", package32_.substr(10, 10)},
-      {"bytes=99990-", "206", package32_.substr(99990)},
-      {"bytes=0-0", "206", package32_.substr(0, 1)},
-      {"bytes=99995-200000", "206", package32_.substr(99995)},
-      {"bytes=-7", "206", package32_.substr(100000 - 7)},
-      {"bytes=100000-100010", "416", ""},
+      {"bytes=10-19", "206", package32_.substr(10, 10)},  {"bytes=99990-", "206", package32_.substr(99990)},
+      {"bytes=0-0", "206", package32_.substr(0, 1)},      {"bytes=99995-200000", "206", package32_.substr(99995)},
+      {"bytes=-7", "206", package32_.substr(100000 - 7)}, {"bytes=100000-100010", "416", ""},
   };
   for (const Case& c : cases) {
     int curl = -1;
-    std::string answer = ns_VYN::CurlRequest(ns_VYN::kCurlGet, url, {std::string("Range: ") + c.range}, false, true,
-                                             "", &curl);
+    std::string answer =
+        ns_VYN::CurlRequest(ns_VYN::kCurlGet, url, {std::string("Range: ") + c.range}, false, true, "", &curl);
     EXPECT_THAT(answer, ::testing::StartsWith(std::string("HTTP/1.1 ") + c.status)) << c.range;
     size_t end = answer.find("\r\n\r\n");
     ASSERT_NE(end, std::string::npos) << c.range;
@@ -327,8 +332,8 @@ TEST_F(PlatformClientsTest, PackagesAreServedWithByteRanges) {
     }
   }
   int curl = -1;
-  EXPECT_THAT(ns_VYN::CurlRequest(ns_VYN::kCurlGet, Utf8ToWide(PackageBase() + "..%2F..%2Fplatform.json"), {}, false, true,
-                                  "", &curl),
+  EXPECT_THAT(ns_VYN::CurlRequest(ns_VYN::kCurlGet, Utf8ToWide(PackageBase() + "..%2F..%2Fplatform.json"), {}, false,
+                                  true, "", &curl),
               ::testing::StartsWith("HTTP/1.1 404"));
 }
 

@@ -73,8 +73,7 @@ bool ReadBind(const cJSON* list, std::vector<BindProduct>* bind) {
 
 bool ReadHttpDns(const cJSON* object, HttpDnsAccount* account) {
   account->accountId = TextOr(object, "account_id", ns_VYN::RestoreAccountValue(deployment::kHttpDnsAccountId));
-  account->accessKeyId =
-      TextOr(object, "access_key_id", ns_VYN::RestoreAccountValue(deployment::kHttpDnsAccessKeyId));
+  account->accessKeyId = TextOr(object, "access_key_id", ns_VYN::RestoreAccountValue(deployment::kHttpDnsAccessKeyId));
   account->secret = TextOr(object, "secret", ns_VYN::RestoreAccountValue(deployment::kHttpDnsSecret));
   if (object == nullptr) return true;
   const cJSON* skew = cJSON_GetObjectItemCaseSensitive(object, "max_clock_skew");

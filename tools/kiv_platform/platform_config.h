@@ -43,7 +43,7 @@ struct HttpDnsAccount {
 
 struct PlatformConfig {
   std::string productId;
-  std::string appId;    // with the channel: the static file "/xml/<appId>_<channel>.xml"
+  std::string appId;  // with the channel: the static file "/xml/<appId>_<channel>.xml"
   std::string channel;
   std::vector<std::pair<std::string, std::string>> runtime;  // runtime elements in order
   std::vector<PackageRef> packages;

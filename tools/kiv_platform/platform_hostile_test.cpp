@@ -81,9 +81,8 @@ TEST_F(PlatformHostileTest, UploadOverTheBoundIsRefusedAndNotStored) {
     token = TextAt(line.get(), "headers.Authorization");
   }
   int curl = -1;
-  std::string answer = ns_VYN::CurlFormDataUpload(Origin() + "/v1/crm/ticket/file/upload",
-                                                  {"Authorization: " + token}, "big.log",
-                                                  std::string((17u << 20), 'x'), &curl);
+  std::string answer = ns_VYN::CurlFormDataUpload(Origin() + "/v1/crm/ticket/file/upload", {"Authorization: " + token},
+                                                  "big.log", std::string((17u << 20), 'x'), &curl);
   EXPECT_THAT(answer, Not(HasSubstr("\"code\":0")));
   EXPECT_TRUE(LinesAt("product", "/v1/crm/ticket/file/upload").empty());
   auto refused = LinesAt("refused", "/v1/crm/ticket/file/upload");
@@ -114,10 +113,9 @@ TEST_F(PlatformHostileTest, RestartKeepsTheCaAndTheServerCertificate) {
   EXPECT_TRUE(PostProductSeries("10527", "{R-G}"));
   for (const char* host : {"127.0.0.1", "127.0.0.2", "localhost"}) {
     int curl = -1;
-    std::string page = ns_VYN::CurlRequest(ns_VYN::kCurlGet,
-                                           Utf8ToWide("https://" + std::string(host) + ":" + std::to_string(port_) +
-                                                      "/web/license"),
-                                           {}, true, false, "", &curl);
+    std::string page = ns_VYN::CurlRequest(
+        ns_VYN::kCurlGet, Utf8ToWide("https://" + std::string(host) + ":" + std::to_string(port_) + "/web/license"), {},
+        true, false, "", &curl);
     EXPECT_EQ(curl, 0) << host;
     EXPECT_THAT(page, HasSubstr("<h1>license</h1>")) << host;
   }
@@ -158,7 +156,8 @@ TEST(PlatformDefaults, DemoConfigurationServesTheEmbeddedProduct) {
   EXPECT_THAT(product, HasSubstr("<AppID>" + config.appId + "</AppID>"));
   EXPECT_THAT(product, HasSubstr("<Channel>" + config.channel + "</Channel>"));
   std::vector<PackageRef> packages = config.packages;
-  for (const BindProduct& bind : config.bind) packages.insert(packages.end(), bind.packages.begin(), bind.packages.end());
+  for (const BindProduct& bind : config.bind)
+    packages.insert(packages.end(), bind.packages.begin(), bind.packages.end());
   ASSERT_EQ(packages.size(), 4u);
   for (const PackageRef& package : packages) {
     EXPECT_THAT(product, HasSubstr("http://127.0.0.1:" + std::to_string(kDefaultPackagePort) + "/packages/" +

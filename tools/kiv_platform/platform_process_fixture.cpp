@@ -114,8 +114,8 @@ void PlatformProcessTest::SetUp() {
   ScratchTest::SetUp();
   savedCaFile_ = ns_VYN::ServiceCaFile();
   static int count = 0;
-  fs::path root = fs::temp_directory_path() /
-                  ("kiv-platform-test-" + std::to_string(getpid()) + "-" + std::to_string(++count));
+  fs::path root =
+      fs::temp_directory_path() / ("kiv-platform-test-" + std::to_string(getpid()) + "-" + std::to_string(++count));
   fs::remove_all(root);
   fs::create_directories(root / "packages");
   data_ = (root / "data").string();
@@ -140,7 +140,8 @@ void PlatformProcessTest::TearDown() {
 }
 
 bool PlatformProcessTest::StartPlatform() {
-  pid_ = Spawn(KIV_PLATFORM_PROGRAM, {"--data", data_, "--folder", folder_, "--config", config_, "--port", "0", "--package-port", "0",
+  pid_ = Spawn(KIV_PLATFORM_PROGRAM,
+               {"--data", data_, "--folder", folder_, "--config", config_, "--port", "0", "--package-port", "0",
                 "--bind", "127.0.0.1,127.0.0.2"},
                data_ + ".out");
   if (pid_ < 0) return false;

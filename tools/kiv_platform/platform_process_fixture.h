@@ -47,9 +47,9 @@ class PlatformProcessTest : public platform::testing::ScratchTest {
   std::vector<JsonPtr> LinesAt(const std::string& service, const std::string& path) const;
   std::string ReadHostFile(const std::string& path) const;
 
-  std::string data_;     // the data folder (host path)
-  std::string folder_;   // the package folder
-  std::string config_;   // the configuration file
+  std::string data_;       // the data folder (host path)
+  std::string folder_;     // the package folder
+  std::string config_;     // the configuration file
   std::string package32_;  // bytes of inkwell_setup_x86.exe
   std::string package64_;
   int port_ = 0;

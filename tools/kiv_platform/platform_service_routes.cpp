@@ -26,16 +26,15 @@ void AnswerRuntime(PlatformContext& context, const httplib::Request& request, ht
 }  // namespace
 
 void AddPlatformRoutes(httplib::Server& server, PlatformContext& context) {
-  server.Get("/platform/rest/v2/downloader/runtime/", [&context](const httplib::Request& request,
-                                                                 httplib::Response& response) {
-    AnswerRuntime(context, request, response, request.get_param_value("client_sign"));
-  });
+  server.Get("/platform/rest/v2/downloader/runtime/",
+             [&context](const httplib::Request& request, httplib::Response& response) {
+               AnswerRuntime(context, request, response, request.get_param_value("client_sign"));
+             });
   server.Post("/platform/rest/v2/downloader/track", [&context](const httplib::Request& request,
                                                                httplib::Response& response) {
     std::string client = request.get_param_value("client_sign");
     std::unique_ptr<cJSON, decltype(&cJSON_Delete)> body(
-        request.body.size() <= kMaxJsonBody ? cJSON_ParseWithLength(request.body.data(), request.body.size())
-                                            : nullptr,
+        request.body.size() <= kMaxJsonBody ? cJSON_ParseWithLength(request.body.data(), request.body.size()) : nullptr,
         cJSON_Delete);
     cJSON* line = RequestLine(request, client);
     int code = cJSON_IsObject(body.get()) ? kCodeOk : kCodeBadRequest;
@@ -54,8 +53,9 @@ void AddPlatformRoutes(httplib::Server& server, PlatformContext& context) {
   });
   server.Get(R"(/web/([a-z_-]+))", [](const httplib::Request& request, httplib::Response& response) {
     std::string name = HtmlEscape(request.matches[1].str());
-    response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + name + "</title></head><body><h1>" +
-                             name + "</h1><p>A page of the local demo platform.</p></body></html>\n",
+    response.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + name +
+                             "</title></head><body><h1>" + name +
+                             "</h1><p>A page of the local demo platform.</p></body></html>\n",
                          "text/html; charset=utf-8");
   });
 }

@@ -50,9 +50,9 @@ void AddJsonCall(httplib::Server& server, PlatformContext& context, const std::s
                  JsonHandler handle) {
   auto handler = [&context, handle](const httplib::Request& request, httplib::Response& response) {
     Verdict verdict;
-    JsonPtr body(request.body.size() <= kMaxJsonBody ? cJSON_ParseWithLength(request.body.data(), request.body.size())
-                                                     : nullptr,
-                 cJSON_Delete);
+    JsonPtr body(
+        request.body.size() <= kMaxJsonBody ? cJSON_ParseWithLength(request.body.data(), request.body.size()) : nullptr,
+        cJSON_Delete);
     if (request.body.size() > kMaxJsonBody) {
       verdict = {kCodeTooLarge, "the body is larger than 1 MiB"};
     } else if (request.method == "POST" && !cJSON_IsObject(body.get())) {
@@ -181,11 +181,12 @@ void AddProductRoutes(httplib::Server& server, PlatformContext& context) {
         {"attachment", IsArray}}},
   };
   for (const Call& call : calls) {
-    AddJsonCall(server, context, call.path, true, [&context, &call](const httplib::Request& request, const cJSON* body) {
-      Verdict verdict;
-      if (!Authorized(context, request, &verdict)) return verdict;
-      return Require(body, call.members);
-    });
+    AddJsonCall(server, context, call.path, true,
+                [&context, &call](const httplib::Request& request, const cJSON* body) {
+                  Verdict verdict;
+                  if (!Authorized(context, request, &verdict)) return verdict;
+                  return Require(body, call.members);
+                });
   }
   AddUpload(server, context, "/v1/product/downloader/upload-log-file", true);
   AddUpload(server, context, "/v1/crm/ticket/file/upload", false);

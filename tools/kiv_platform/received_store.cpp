@@ -18,8 +18,8 @@ struct JsonFree {
 std::string SafeName(const std::string& name) {
   std::string safe;
   for (char c : name.substr(0, 80)) {
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-                c == '_';
+    bool keep =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
     safe += keep ? c : '_';
   }
   return safe.empty() || safe[0] == '.' ? "_" + safe : safe;

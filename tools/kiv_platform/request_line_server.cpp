@@ -4,7 +4,7 @@ namespace kiv_platform {
 namespace {
 
 const char* const kHeadersThatMatter[] = {
-    "Authorization", "Content-Type", "Content-Length", "User-Agent", "Cookie",   "X-App-Key",
+    "Authorization", "Content-Type", "Content-Length", "User-Agent", "Cookie",     "X-App-Key",
     "X-Client-Type", "X-Lang",       "X-Client-Sn",    "X-Prod-Id",  "X-Prod-Ver",
 };
 
