@@ -1,208 +1,180 @@
 #include "config/xml_reader.h"
 
-#include <cwchar>
-#include <cwctype>
+#include <expat.h>
+
+#include "system/text_convert.h"
 
 namespace xml {
 namespace {
 
-bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-bool IsNameChar(wchar_t c) {
-  return iswalnum(static_cast<wint_t>(c)) || c == L'_' || c == L'-' || c == L'.' || c == L':' || c > 0x7F;
+bool AllSpace(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-bool AllSpace(const std::wstring& text) {
-  for (wchar_t c : text) {
-    if (!IsSpace(c)) return false;
+// The installer writes control characters as numeric references (see
+// xml_escape.h), which XML 1.0, and so expat, refuses. Before parsing, each
+// such reference outside CDATA sections and comments becomes a reference to
+// one of the 32 noncharacters from U+FDD0, which no real text holds; the
+// tree's texts map them back.
+constexpr unsigned long kControlStandIn = 0xFDD0;
+
+bool IsRefusedControl(unsigned long c) { return c >= 1 && c < 0x20 && c != 0x9 && c != 0xA && c != 0xD; }
+
+// The value of the character reference at `at` ("&#...;"), 0 when there is none.
+unsigned long ReferenceAt(const std::string& doc, size_t at, size_t* end) {
+  size_t semicolon = doc.find(';', at);
+  if (doc.compare(at, 2, "&#") != 0 || semicolon == std::string::npos || semicolon - at > 12) return 0;
+  bool hex = doc[at + 2] == 'x';
+  std::string digits = doc.substr(at + (hex ? 3 : 2), semicolon - at - (hex ? 3 : 2));
+  if (digits.empty() || digits.size() > 8 ||
+      digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
+    return 0;
   }
-  return true;
+  *end = semicolon + 1;
+  return std::stoul(digits, nullptr, hex ? 16 : 10);
 }
 
-class Parser {
+// False when the document holds no such reference (and is left as it is).
+bool StandInForControlReferences(std::string* doc) {
+  std::string out;
+  bool changed = false;
+  for (size_t i = 0; i < doc->size();) {
+    const char* skipTo = doc->compare(i, 9, "<![CDATA[") == 0 ? "]]>" : doc->compare(i, 4, "<!--") == 0 ? "-->" : nullptr;
+    if (skipTo) {
+      size_t end = doc->find(skipTo, i);
+      end = end == std::string::npos ? doc->size() : end + 3;
+      out.append(*doc, i, end - i);
+      i = end;
+      continue;
+    }
+    size_t end = 0;
+    unsigned long code = (*doc)[i] == '&' ? ReferenceAt(*doc, i, &end) : 0;
+    if (IsRefusedControl(code)) {
+      out += "&#" + std::to_string(kControlStandIn + code) + ";";
+      i = end;
+      changed = true;
+    } else {
+      out += (*doc)[i++];
+    }
+  }
+  if (changed) doc->swap(out);
+  return changed;
+}
+
+// Builds the element tree from expat's events. Texts are gathered in UTF-8
+// and converted once per element.
+class TreeBuilder {
  public:
-  explicit Parser(const std::wstring& text) : s_(text) {}
-
-  bool Document(std::unique_ptr<Element>* root, std::string* error) {
-    if (s_.compare(0, 1, L"\xFEFF") == 0) pos_ = 1;
-    if (!SkipMisc() || !Peek(L"<")) return Fail("no root element", error);
-    auto element = std::make_unique<Element>();
-    if (!ParseElement(element.get(), 1)) return Fail(error_, error);
-    if (!SkipMisc() || pos_ != s_.size()) return Fail("content after the root element", error);
-    *root = std::move(element);
-    return true;
+  TreeBuilder(XML_Parser parser, const std::string& input, bool standIns)
+      : parser_(parser), input_(input), standIns_(standIns) {
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &TreeBuilder::OnStart, &TreeBuilder::OnEnd);
+    XML_SetCharacterDataHandler(parser, &TreeBuilder::OnText);
+    XML_SetCdataSectionHandler(parser, &TreeBuilder::OnCdataStart, &TreeBuilder::OnCdataEnd);
+    XML_SetStartDoctypeDeclHandler(parser, &TreeBuilder::OnDoctype);
+    XML_SetSkippedEntityHandler(parser, &TreeBuilder::OnSkippedEntity);
   }
+
+  std::unique_ptr<Element> TakeRoot() { return std::move(root_); }
+  // Our own reason for stopping the parser, empty when expat stopped by itself.
+  const std::string& StopReason() const { return stopReason_; }
 
  private:
-  const std::wstring& s_;
-  size_t pos_ = 0;
-  std::string error_;
+  struct Open {
+    Element* element;
+    std::string text;  // UTF-8 text gathered so far
+  };
+  XML_Parser parser_;
+  const std::string& input_;
+  const bool standIns_;  // control characters stand in as noncharacters
+  std::unique_ptr<Element> root_;
+  std::vector<Open> open_;
+  std::string run_;          // pending character data
+  bool referenced_ = false;  // the run holds a reference, so its white space was meant
+  bool inCdata_ = false;
+  std::string stopReason_;
 
-  static bool Fail(const std::string& why, std::string* error) {
-    if (error) *error = why;
-    return false;
-  }
-  bool Set(const char* why) {
-    error_ = why;
-    return false;
-  }
-  bool Peek(const wchar_t* literal) const { return s_.compare(pos_, wcslen(literal), literal) == 0; }
-  bool SkipPast(const wchar_t* terminator) {
-    size_t end = s_.find(terminator, pos_);
-    if (end == std::wstring::npos) return false;
-    pos_ = end + wcslen(terminator);
-    return true;
-  }
-  void SkipSpace() {
-    while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
-  }
+  static TreeBuilder* Self(void* data) { return static_cast<TreeBuilder*>(data); }
 
-  // White space, comments, processing instructions and a DOCTYPE outside the root.
-  bool SkipMisc() {
-    for (;;) {
-      SkipSpace();
-      if (Peek(L"<?")) {
-        if (!SkipPast(L"?>")) return false;
-      } else if (Peek(L"<!--")) {
-        if (!SkipPast(L"-->")) return false;
-      } else if (Peek(L"<!DOCTYPE")) {
-        size_t end = s_.find_first_of(L"[>", pos_);
-        if (end == std::wstring::npos || s_[end] == L'[') return false;  // no internal subsets
-        pos_ = end + 1;
-      } else {
-        return true;
+  std::wstring Decode(const std::string& utf8) const {
+    std::wstring text = Utf8ToWide(utf8);
+    if (standIns_) {
+      for (wchar_t& c : text) {
+        if (static_cast<unsigned long>(c) - kControlStandIn < 0x20) c = static_cast<wchar_t>(c - kControlStandIn);
       }
     }
+    return text;
   }
 
-  bool Name(std::wstring* name) {
-    size_t start = pos_;
-    while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
-    if (pos_ == start) return Set("a name was expected");
-    *name = s_.substr(start, pos_ - start);
-    return true;
+  void Stop(const char* why) {
+    stopReason_ = why;
+    XML_StopParser(parser_, XML_FALSE);
   }
 
-  // Replaces the entity at pos_ ('&'); unknown entities are malformed.
-  bool Entity(std::wstring* out) {
-    size_t end = s_.find(L';', pos_);
-    if (end == std::wstring::npos || end - pos_ > 12) return Set("unterminated entity");
-    std::wstring name = s_.substr(pos_ + 1, end - pos_ - 1);
-    pos_ = end + 1;
-    static const std::pair<const wchar_t*, wchar_t> kNamed[] = {
-        {L"lt", L'<'}, {L"gt", L'>'}, {L"amp", L'&'}, {L"quot", L'"'}, {L"apos", L'\''}};
-    for (const auto& [entity, c] : kNamed) {
-      if (name == entity) {
-        *out += c;
-        return true;
-      }
-    }
-    if (name.size() < 2 || name[0] != L'#') return Set("unknown entity");
-    bool hex = name[1] == L'x';
-    unsigned long code = 0;
-    for (size_t i = hex ? 2 : 1; i < name.size(); ++i) {
-      wchar_t c = name[i];
-      int digit = iswdigit(c) ? c - L'0' : (hex && iswxdigit(c)) ? (towlower(c) - L'a' + 10) : -1;
-      if (digit < 0 || code > 0x10FFFF) return Set("bad character reference");
-      code = code * (hex ? 16 : 10) + digit;
-    }
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return Set("bad character reference");
-    if constexpr (sizeof(wchar_t) == 2) {
-      if (code > 0xFFFF) {
-        code -= 0x10000;
-        *out += static_cast<wchar_t>(0xD800 + (code >> 10));
-        *out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-        return true;
-      }
-    }
-    *out += static_cast<wchar_t>(code);
-    return true;
+  // Runs of plain character data that are only white space are left out, so
+  // indentation around children and CDATA sections does not count.
+  void Flush() {
+    if (!open_.empty() && (referenced_ || !AllSpace(run_))) open_.back().text += run_;
+    run_.clear();
+    referenced_ = false;
   }
 
-  bool Attributes(Element* element, bool* selfClosing) {
-    for (;;) {
-      SkipSpace();
-      if (Peek(L"/>")) {
-        pos_ += 2;
-        *selfClosing = true;
-        return true;
-      }
-      if (Peek(L">")) {
-        ++pos_;
-        return true;
-      }
-      std::wstring name, value;
-      if (!Name(&name)) return false;
-      SkipSpace();
-      if (!Peek(L"=")) return Set("attribute without value");
-      ++pos_;
-      SkipSpace();
-      if (pos_ >= s_.size() || (s_[pos_] != L'"' && s_[pos_] != L'\'')) return Set("unquoted attribute");
-      wchar_t quote = s_[pos_++];
-      while (pos_ < s_.size() && s_[pos_] != quote) {
-        if (s_[pos_] == L'<') return Set("'<' in attribute");
-        if (s_[pos_] == L'&') {
-          if (!Entity(&value)) return false;
-        } else {
-          value += s_[pos_++];
-        }
-      }
-      if (pos_ >= s_.size()) return Set("unterminated attribute");
-      ++pos_;
-      element->attributes.emplace_back(std::move(name), std::move(value));
+  // Expat may still deliver an event or two after a stop; they are dropped.
+  bool Stopped() const { return !stopReason_.empty(); }
+
+  static void OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    TreeBuilder* self = Self(data);
+    if (self->Stopped()) return;
+    if (static_cast<int>(self->open_.size()) >= kMaxDepth) return self->Stop("nesting too deep");
+    self->Flush();
+    auto element = std::make_unique<Element>();
+    element->name = Utf8ToWide(name);
+    for (int i = 0; attributes[i] && attributes[i + 1]; i += 2) {
+      element->attributes.emplace_back(Utf8ToWide(attributes[i]), self->Decode(attributes[i + 1]));
     }
+    Element* raw = element.get();
+    if (self->open_.empty()) {
+      self->root_ = std::move(element);
+    } else {
+      self->open_.back().element->children.push_back(std::move(element));
+    }
+    self->open_.push_back({raw, {}});
   }
 
-  bool ParseElement(Element* element, int depth) {
-    if (depth > kMaxDepth) return Set("nesting too deep");
-    ++pos_;  // '<'
-    if (!Name(&element->name)) return false;
-    bool selfClosing = false;
-    if (!Attributes(element, &selfClosing)) return false;
-    if (selfClosing) return true;
-    std::wstring run;         // pending character data
-    bool referenced = false;  // the run holds an entity, so its white space was meant
-    auto flush = [&]() {
-      if (referenced || !AllSpace(run)) element->text += run;
-      run.clear();
-      referenced = false;
-    };
-    while (pos_ < s_.size()) {
-      wchar_t c = s_[pos_];
-      if (c == L'&') {
-        if (!Entity(&run)) return false;
-        referenced = true;
-      } else if (c != L'<') {
-        run += c;
-        ++pos_;
-      } else if (Peek(L"</")) {
-        flush();
-        pos_ += 2;
-        std::wstring closing;
-        if (!Name(&closing)) return false;
-        SkipSpace();
-        if (closing != element->name || !Peek(L">")) return Set("mismatched end tag");
-        ++pos_;
-        return true;
-      } else if (Peek(L"<![CDATA[")) {
-        flush();
-        size_t end = s_.find(L"]]>", pos_ + 9);
-        if (end == std::wstring::npos) return Set("unterminated CDATA section");
-        element->text += s_.substr(pos_ + 9, end - pos_ - 9);
-        pos_ = end + 3;
-      } else if (Peek(L"<!--")) {
-        if (!SkipPast(L"-->")) return Set("unterminated comment");
-      } else if (Peek(L"<?")) {
-        if (!SkipPast(L"?>")) return Set("unterminated processing instruction");
-      } else {
-        flush();
-        auto child = std::make_unique<Element>();
-        if (!ParseElement(child.get(), depth + 1)) return false;
-        element->children.push_back(std::move(child));
-      }
-    }
-    return Set("unterminated element");
+  static void OnEnd(void* data, const XML_Char*) {
+    TreeBuilder* self = Self(data);
+    if (self->Stopped() || self->open_.empty()) return;
+    self->Flush();
+    self->open_.back().element->text = self->Decode(self->open_.back().text);
+    self->open_.pop_back();
   }
+
+  static void OnText(void* data, const XML_Char* text, int length) {
+    TreeBuilder* self = Self(data);
+    if (self->Stopped() || self->open_.empty()) return;
+    if (self->inCdata_) {
+      self->open_.back().text.append(text, length);
+      return;
+    }
+    // Expat reports each character or entity reference as an event of its
+    // own; the raw input under the event tells it from literal text.
+    XML_Index at = XML_GetCurrentByteIndex(self->parser_);
+    if (at >= 0 && static_cast<size_t>(at) < self->input_.size() && self->input_[at] == '&') self->referenced_ = true;
+    self->run_.append(text, length);
+  }
+
+  static void OnCdataStart(void* data) {
+    TreeBuilder* self = Self(data);
+    self->Flush();
+    self->inCdata_ = true;
+  }
+  static void OnCdataEnd(void* data) { Self(data)->inCdata_ = false; }
+
+  static void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int hasInternalSubset) {
+    if (hasInternalSubset) Self(data)->Stop("a DOCTYPE with an internal subset");
+  }
+  // Only reached when an external DTD might declare the entity: unknown here.
+  static void OnSkippedEntity(void* data, const XML_Char*, int) { Self(data)->Stop("unknown entity"); }
 };
 
 }  // namespace
@@ -226,9 +198,33 @@ std::wstring Element::Attribute(const std::wstring& attributeName) const {
   return L"";
 }
 
+bool ParseUtf8(const std::string& utf8, std::unique_ptr<Element>* root, std::string* error) {
+  // White space before the XML declaration is tolerated, as it always was;
+  // expat would refuse the declaration there.
+  size_t start = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  start = utf8.find_first_not_of(" \t\r\n", start);
+  std::string input = start == std::string::npos ? std::string() : utf8.substr(start);
+  const bool standIns = StandInForControlReferences(&input);
+
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  if (!parser) {
+    if (error) *error = "out of memory";
+    return false;
+  }
+  TreeBuilder builder(parser, input, standIns);
+  bool ok = XML_Parse(parser, input.data(), static_cast<int>(input.size()), XML_TRUE) == XML_STATUS_OK;
+  if (!ok && error) {
+    std::string why = builder.StopReason().empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : builder.StopReason();
+    *error = "line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " + why;
+  }
+  XML_ParserFree(parser);
+  if (!ok) return false;
+  *root = builder.TakeRoot();
+  return true;
+}
+
 bool Parse(const std::wstring& text, std::unique_ptr<Element>* root, std::string* error) {
-  Parser parser(text);
-  return parser.Document(root, error);
+  return ParseUtf8(WideToUtf8(text), root, error);
 }
 
 }  // namespace xml

@@ -1,9 +1,10 @@
 #pragma once
-// A small non-validating XML reader for the installer's own documents
-// (product configuration, run configuration, language table, server
-// answers): elements, attributes, character data, CDATA sections, the
-// predefined and numeric entities. Declarations, comments, processing
-// instructions and a DOCTYPE without internal subset are skipped.
+// The installer's own documents (product configuration, run configuration,
+// language table, server answers, window layouts) read with expat into a
+// small element tree: elements, attributes, character data, CDATA sections,
+// the predefined and numeric entities. Declarations, comments, processing
+// instructions and a DOCTYPE without internal subset are skipped; a DOCTYPE
+// with one is refused, so no document can declare entities of its own.
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,5 +34,7 @@ inline constexpr int kMaxDepth = 64;
 // Parses a whole document. False, with a short reason in `error`, when the
 // text is not a single well-formed root element.
 bool Parse(const std::wstring& text, std::unique_ptr<Element>* root, std::string* error);
+// The same for a document in UTF-8 bytes, whatever its declaration says.
+bool ParseUtf8(const std::string& utf8, std::unique_ptr<Element>* root, std::string* error);
 
 }  // namespace xml

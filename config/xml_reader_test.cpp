@@ -46,6 +46,15 @@ TEST(XmlReader, ReadsNonAsciiAndSupplementaryCharacterReferences) {
   EXPECT_EQ(root->text, expected);
 }
 
+// The installer's own writer puts control characters as references, which
+// XML 1.0 refuses; they read back, except inside CDATA, where they are text.
+TEST(XmlReader, ReadsControlCharacterReferencesOutsideCdata) {
+  auto root = MustParse(L"\n <?xml version=\"1.0\"?><a x='&#7;'>&#x1B;&#10;<![CDATA[&#7;]]><!-- &#7; --></a>");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->Attribute(L"x"), L"\a");
+  EXPECT_EQ(root->text, L"\x1B\n&#7;");
+}
+
 TEST(XmlReader, RefusesMalformedDocuments) {
   const std::wstring cases[] = {
       L"",
@@ -65,6 +74,9 @@ TEST(XmlReader, RefusesMalformedDocuments) {
       L"<a/><b/>",
       L"<a/>trailing",
       L"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+      L"<!DOCTYPE a SYSTEM \"a.dtd\"><a>&e;</a>",
+      L"<a>&#xFFFFFFFFFF;</a>",
+      L"<a>bell\a</a>",
       L"<html><body>502 Bad Gateway</body>",
   };
   for (const auto& text : cases) {

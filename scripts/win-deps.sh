@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # win-deps.sh: cross-builds the Windows dependencies for i686 (mingw-w64,
-# posix threads) from Debian's source packages: GoogleTest, cJSON and libcurl
-# (HTTP and HTTPS only, Schannel, static zlib). They land in a cache folder
+# posix threads) from Debian's source packages: GoogleTest, cJSON, libcurl
+# (HTTP and HTTPS only, Schannel, static zlib), expat and minizip (unzip only). They land in a cache folder
 # outside the clone, one folder per key; the key hashes the package versions,
 # this script and the toolchain file, so a change to any of them rebuilds.
 # Prints the dependency prefix (pass it to CMake as KIV_WIN_DEPS) on stdout.
@@ -19,8 +19,11 @@ candidate() { apt-cache policy "$1" | awk '/Candidate:/ {print $2}' | sed -E 's/
 installed() { dpkg-query -W -f='${Version}' "$1"; }
 curl_version=$(candidate libcurl4-openssl-dev)
 cjson_version=$(candidate libcjson-dev)
+expat_version=$(candidate libexpat1-dev)
+minizip_version=$(candidate libminizip-dev)
 key=$( {
   echo "googletest $(installed googletest) cjson $cjson_version curl $curl_version"
+  echo "expat $expat_version minizip $minizip_version"
   echo "zlib $(installed libz-mingw-w64-dev) gcc $(installed g++-mingw-w64-i686-posix)"
   cat "$0" "$toolchain"
 } | sha256sum | cut -c1-16)
@@ -63,9 +66,23 @@ for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
 done >"$work/deb-src.list"
 mv "$work/deb-src.sources" "${srclists[0]}"
 mv "$work/deb-src.list" "${srclists[1]}"
-echo "win-deps: fetching curl $curl_version and cjson $cjson_version sources" >&2
+echo "win-deps: fetching curl $curl_version, cjson $cjson_version, expat $expat_version and minizip $minizip_version sources" >&2
 apt-get update -qq >>"$log" 2>&1 || fail "apt-get update"
-(cd "$work" && apt-get source -qq "curl=$curl_version" "cjson=$cjson_version") >>"$log" 2>&1 || fail "apt-get source"
+# A mirror may lack the candidate's source (a security update): then the
+# newest other version of the binary package's table that it has, with the
+# same upstream version, so the folder names below still hold.
+fetch() {  # fetch SOURCE BINARY VERSION
+  local v
+  for v in "$3" $(apt-cache madison "$2" | awk '{print $3}' | sed -E 's/\+b[0-9]+$//'); do
+    [ "${v%%-*}" = "${3%%-*}" ] || continue
+    (cd "$work" && apt-get source -qq "$1=$v") >>"$log" 2>&1 && return 0
+  done
+  fail "apt-get source $1"
+}
+fetch curl libcurl4-openssl-dev "$curl_version"
+fetch cjson libcjson-dev "$cjson_version"
+fetch expat libexpat1-dev "$expat_version"
+fetch minizip libminizip-dev "$minizip_version"
 rm -f "${srclists[@]}"
 
 # Installed in place (the packages' CMake files name their prefix); the
@@ -81,6 +98,25 @@ build() {  # build NAME SOURCE_DIR [cmake options...]
   cmake --build "$work/build-$name" -j"$(nproc)" >>"$log" 2>&1 || fail "building $name"
   cmake --install "$work/build-$name" >>"$log" 2>&1 || fail "installing $name"
 }
+
+# Without DTD support: our documents refuse an internal subset anyway, and
+# Debian's security patches test XML_DTD as 1, which only its autotools build
+# defines.
+build expat "$work/expat-${expat_version%%-*}/expat" -DEXPAT_DTD=OFF \
+  -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+  -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
+
+# minizip has no CMake build: its two reading units go into one static
+# library beside their headers, against the mingw zlib.
+echo "win-deps: building minizip" >&2
+minizip_src=$work/minizip-${minizip_version%%-*}
+mkdir -p "$work/build-minizip" "$prefix/lib" "$prefix/include/minizip"
+for unit in ioapi unzip; do
+  i686-w64-mingw32-gcc-posix -O2 -DNOCRYPT -c "$minizip_src/$unit.c" \
+    -o "$work/build-minizip/$unit.o" >>"$log" 2>&1 || fail "building minizip"
+done
+i686-w64-mingw32-ar rcs "$prefix/lib/libminizip.a" "$work/build-minizip"/*.o >>"$log" 2>&1 || fail "building minizip"
+cp "$minizip_src"/{ioapi.h,unzip.h} "$prefix/include/minizip/"
 
 build googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 build cjson "$work/cjson-${cjson_version%%-*}" \
