@@ -18,3 +18,12 @@ find_package(cJSON CONFIG REQUIRED)
 add_library(PkgConfig::CJSON INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::CJSON INTERFACE cjson)
 target_compile_definitions(PkgConfig::CJSON INTERFACE CJSON_HIDE_SYMBOLS)
+
+# minizip (its unzip units, static) by the name the Linux build's pkg-config
+# gives it.
+find_package(ZLIB REQUIRED)
+find_library(KIV_MINIZIP_LIBRARY minizip REQUIRED)
+find_path(KIV_MINIZIP_INCLUDE minizip/unzip.h REQUIRED)
+add_library(PkgConfig::MINIZIP INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::MINIZIP INTERFACE ${KIV_MINIZIP_LIBRARY} ZLIB::ZLIB)
+target_include_directories(PkgConfig::MINIZIP INTERFACE ${KIV_MINIZIP_INCLUDE})

@@ -1,0 +1,23 @@
+#pragma once
+// What a toolkit backend does for the backend-neutral windows: wait for the
+// next message and show what changed. The headless backend (the simulated
+// machine's build) takes messages from the platform's window primitives and
+// draws nothing; the Win32 backend paints with GDI/GDI+.
+#include <cstdint>
+
+#include "platform/windowing.h"
+
+namespace toolkit {
+
+class Window;
+
+namespace backend {
+
+// The next message to a window of this process; false when none came within
+// timeoutMs.
+bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs);
+// The window's look changed.
+void Repaint(Window& window);
+
+}  // namespace backend
+}  // namespace toolkit

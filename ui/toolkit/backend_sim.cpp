@@ -1,0 +1,14 @@
+// The headless backend: messages come through the simulated machine's
+// window primitives (posted from any thread or process); nothing is drawn,
+// tests and the demo read the control tree instead.
+#include "ui/toolkit/backend.h"
+
+namespace toolkit::backend {
+
+bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {
+  return platform::ReceiveWindowMessage(message, timeoutMs);
+}
+
+void Repaint(Window&) {}
+
+}  // namespace toolkit::backend
