@@ -13,6 +13,9 @@ class Window;
 
 namespace backend {
 
+// Takes over the native side of a window that has just been created: the
+// Win32 backend routes its input and paint messages to the window.
+void Attach(Window& window);
 // The next message to a window of this process; false when none came within
 // timeoutMs.
 bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs);

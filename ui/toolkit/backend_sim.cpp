@@ -5,6 +5,8 @@
 
 namespace toolkit::backend {
 
+void Attach(Window&) {}
+
 bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {
   return platform::ReceiveWindowMessage(message, timeoutMs);
 }

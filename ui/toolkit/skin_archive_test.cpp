@@ -61,12 +61,12 @@ TEST(SkinArchive, RefusesWhatIsNotAWholeSoundArchive) {
 class SkinResourceTest : public platform::testing::MachineTest {};
 
 TEST_F(SkinResourceTest, OpensTheExecutablesSkinResource) {
-  UseProfile(R"({"resources": {"ZIPRES/133": {"file": ")" + kSkinZip + R"("}}})");
+  USE_PROFILE(R"({"resources": {"ZIPRES/133": {"file": ")" + kSkinZip + R"("}}})");
   SkinArchive skin;
   ASSERT_TRUE(skin.OpenResource());
   EXPECT_EQ(skin.Read("box.xml"), ReadHostFile(kSkinDir + "/box.xml"));
 
-  UseProfile(R"({"resources": {"ZIPRES/133": {"file": "/nonexistent/skin.zip"}}})");
+  USE_PROFILE(R"({"resources": {"ZIPRES/133": {"file": "/nonexistent/skin.zip"}}})");
   EXPECT_FALSE(skin.OpenResource());
   EXPECT_FALSE(skin.IsOpen());
 }

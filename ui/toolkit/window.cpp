@@ -50,6 +50,7 @@ bool Window::Create(const SkinArchive& skin, platform::WindowHandle owner, const
   root_->SetWindow(this);
   platform::SetWindowRectOf(handle_, {0, 0, size_.width, size_.height});
   MessageLoop::Instance().Register(this);
+  backend::Attach(*this);
   Layout();
   OnInit();
   return true;

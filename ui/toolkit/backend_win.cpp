@@ -1,0 +1,71 @@
+// The Win32 backend: the platform's window gets a window procedure in front
+// of its own that paints the control tree and hands input, hit-testing and
+// closing to the toolkit window; the program's own messages still come
+// through the platform's message wait.
+#include <windows.h>
+
+#include "platform/win/window_handle.h"
+#include "ui/toolkit/backend.h"
+#include "ui/toolkit/message_loop.h"
+#include "ui/toolkit/window.h"
+#include "ui/toolkit/window_painter.h"
+
+namespace toolkit::backend {
+namespace {
+
+constexpr wchar_t kPreviousProc[] = L"kiv_toolkit_previous_proc";
+
+// Messages the toolkit window decides; the rest keep the platform's handling.
+bool ForTheToolkit(UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_NCHITTEST:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_MOVE:
+    case WM_CLOSE:
+      return true;
+    case WM_SYSCOMMAND:
+      return (wParam & 0xFFF0) == SC_CLOSE;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK ToolkitProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto previous = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kPreviousProc));
+  Window* window = MessageLoop::Instance().Find(platform::win::WindowHandleOf(hwnd));
+  if (window && message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    PaintWindow(*window, dc);
+    EndPaint(hwnd, &paint);
+    return 0;
+  }
+  if (window && message == WM_ERASEBKGND) return 1;  // the painter covers everything
+  if (window && ForTheToolkit(message, wParam)) return window->SendMessage(message, wParam, lParam);
+  if (message == WM_NCDESTROY) RemovePropW(hwnd, kPreviousProc);
+  return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
+                  : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+void Attach(Window& window) {
+  HWND hwnd = platform::win::HwndOf(window.Handle());
+  LONG_PTR previous = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
+  SetPropW(hwnd, kPreviousProc, reinterpret_cast<HANDLE>(previous));
+  SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ToolkitProc));
+}
+
+bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {
+  return platform::ReceiveWindowMessage(message, timeoutMs);
+}
+
+void Repaint(Window& window) {
+  if (window.Handle() != 0) InvalidateRect(platform::win::HwndOf(window.Handle()), nullptr, FALSE);
+}
+
+}  // namespace toolkit::backend

@@ -1,0 +1,130 @@
+#include "ui/toolkit/window_painter.h"
+
+#include <objidl.h>
+#include <shlwapi.h>
+// GDI+ wants min and max from the Windows headers' macros.
+#include <algorithm>
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
+
+#include <map>
+#include <memory>
+
+#include "system/text_convert.h"
+#include "ui/toolkit/check_box.h"
+#include "ui/toolkit/edit.h"
+#include "ui/toolkit/gdi_font.h"
+#include "ui/toolkit/progress_bar.h"
+#include "ui/toolkit/window.h"
+
+namespace toolkit {
+namespace {
+
+COLORREF ColorRefOf(uint32_t argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
+
+void StartGdiplus() {
+  static ULONG_PTR token = [] {
+    ULONG_PTR started = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&started, &input, nullptr);
+    return started;
+  }();
+  (void)token;
+}
+
+// Decoded images by skin and file name; a file that does not decode is
+// remembered as nullptr and not tried again.
+Gdiplus::Bitmap* ImageOf(const SkinArchive& skin, const std::wstring& file) {
+  static std::map<std::pair<const SkinArchive*, std::wstring>, std::unique_ptr<Gdiplus::Bitmap>> cache;
+  auto key = std::make_pair(&skin, file);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second.get();
+  std::unique_ptr<Gdiplus::Bitmap> bitmap;
+  if (std::optional<std::string> bytes = skin.Read(WideToUtf8(file))) {
+    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes->data()), static_cast<UINT>(bytes->size()));
+    if (stream) {
+      bitmap.reset(Gdiplus::Bitmap::FromStream(stream));
+      stream->Release();
+      if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
+    }
+  }
+  return cache.emplace(key, std::move(bitmap)).first->second.get();
+}
+
+void FillRectWith(HDC dc, const Rect& r, COLORREF color) {
+  RECT rect{r.left, r.top, r.right, r.bottom};
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const Rect& r) {
+  graphics.DrawImage(&image, Gdiplus::Rect(r.left, r.top, r.Width(), r.Height()));
+}
+
+void DrawControlText(Window& window, HDC dc, const Control& control, const std::wstring& text, COLORREF color) {
+  if (text.empty()) return;
+  HFONT font = CreateGdiFont(window.FontOf(control));
+  HGDIOBJ previous = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, color);
+  RECT rect{control.Pos().left, control.Pos().top, control.Pos().right, control.Pos().bottom};
+  UINT format = DT_NOPREFIX | (control.WordBreak() ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
+  format |= control.TextAlign() == Align::kCenter ? DT_CENTER : control.TextAlign() == Align::kRight ? DT_RIGHT : DT_LEFT;
+  DrawTextW(dc, text.c_str(), -1, &rect, format);
+  SelectObject(dc, previous);
+  DeleteObject(font);
+}
+
+void PaintControl(Window& window, HDC dc, Gdiplus::Graphics& graphics, const Control& control) {
+  if (!control.IsVisible()) return;
+  const Rect& r = control.Pos();
+  uint32_t color = 0;
+  if (ParseColor(control.Attribute(L"bkcolor"), &color)) FillRectWith(dc, r, ColorRefOf(color));
+  if (!control.BkImage().file.empty() && window.Skin()) {
+    if (Gdiplus::Bitmap* image = ImageOf(*window.Skin(), control.BkImage().file)) DrawImage(graphics, *image, r);
+  }
+  if (auto* progress = dynamic_cast<const ProgressBar*>(&control)) {
+    Rect done = r;
+    done.right = r.left + r.Width() * progress->Value() / 100;
+    FillRectWith(dc, done, RGB(0x13, 0x98, 0xF0));
+  }
+  if (auto* box = dynamic_cast<const CheckBox*>(&control); box && control.BkImage().file.empty()) {
+    RECT frame{r.left, r.top, r.right, r.bottom};
+    FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    if (box->IsSelected()) FillRectWith(dc, {r.left + 3, r.top + 3, r.right - 3, r.bottom - 3}, RGB(0x13, 0x98, 0xF0));
+  }
+  COLORREF textColor = control.IsEnabled() ? ColorRefOf(control.TextColor()) : RGB(0xA0, 0xA0, 0xA0);
+  if (auto* edit = dynamic_cast<const Edit*>(&control); edit && edit->Text().empty()) {
+    DrawControlText(window, dc, control, edit->HintText(), RGB(0xA0, 0xA0, 0xA0));
+  } else {
+    DrawControlText(window, dc, control, control.Text(), textColor);
+  }
+  for (const auto& child : control.Children()) PaintControl(window, dc, graphics, *child);
+}
+
+}  // namespace
+
+void PaintWindow(Window& window, HDC dc) {
+  StartGdiplus();
+  window.Layout();
+  const Size size = window.ClientSize();
+  // Drawn off screen, then copied at once: no flicker.
+  HDC buffer = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, size.width, size.height);
+  HGDIOBJ previous = SelectObject(buffer, bitmap);
+  FillRectWith(buffer, {0, 0, size.width, size.height}, RGB(0xFF, 0xFF, 0xFF));
+  {
+    Gdiplus::Graphics graphics(buffer);
+    if (window.Root()) PaintControl(window, buffer, graphics, *window.Root());
+  }
+  BitBlt(dc, 0, 0, size.width, size.height, buffer, 0, 0, SRCCOPY);
+  SelectObject(buffer, previous);
+  DeleteObject(bitmap);
+  DeleteDC(buffer);
+}
+
+}  // namespace toolkit
