@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # win-deps.sh: cross-builds the Windows dependencies for i686 (mingw-w64,
 # posix threads) from Debian's source packages: GoogleTest, cJSON, libcurl
-# (HTTP and HTTPS only, Schannel, static zlib), expat and minizip (unzip only). They land in a cache folder
-# outside the clone, one folder per key; the key hashes the package versions,
-# this script and the toolchain file, so a change to any of them rebuilds.
+# (HTTP and HTTPS only, Schannel, static zlib), expat and minizip (its unzip
+# part). They land in a cache folder outside the clone, one folder per key;
+# the key hashes the package versions, this script and the toolchain file, so
+# a change to any of them rebuilds.
 # Prints the dependency prefix (pass it to CMake as KIV_WIN_DEPS) on stdout.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
