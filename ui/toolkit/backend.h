@@ -19,6 +19,9 @@ void Attach(Window& window);
 // The next message to a window of this process; false when none came within
 // timeoutMs.
 bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs);
+// Whether the system tells a window that it moved (WM_MOVE); where it does
+// not, the toolkit does.
+bool ReportsMoves();
 // The window's look changed.
 void Repaint(Window& window);
 

@@ -11,6 +11,8 @@ bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {
   return platform::ReceiveWindowMessage(message, timeoutMs);
 }
 
+bool ReportsMoves() { return false; }
+
 void Repaint(Window&) {}
 
 }  // namespace toolkit::backend

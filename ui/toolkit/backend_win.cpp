@@ -45,7 +45,7 @@ LRESULT CALLBACK ToolkitProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   }
   if (window && message == WM_ERASEBKGND) return 1;  // the painter covers everything
-  if (window && ForTheToolkit(message, wParam)) return window->SendMessage(message, wParam, lParam);
+  if (window && ForTheToolkit(message, wParam)) return window->Send(message, wParam, lParam);
   if (message == WM_NCDESTROY) RemovePropW(hwnd, kPreviousProc);
   return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
                   : DefWindowProcW(hwnd, message, wParam, lParam);
@@ -63,6 +63,8 @@ void Attach(Window& window) {
 bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {
   return platform::ReceiveWindowMessage(message, timeoutMs);
 }
+
+bool ReportsMoves() { return true; }
 
 void Repaint(Window& window) {
   if (window.Handle() != 0) InvalidateRect(platform::win::HwndOf(window.Handle()), nullptr, FALSE);

@@ -28,21 +28,21 @@ bool HeadlessDriver::Click(const std::wstring& name) {
   if (!control || !control->IsShown()) return false;
   const Rect& r = control->Pos();
   intptr_t at = PointParam(r.left + r.Width() / 2, r.top + r.Height() / 2);
-  window_.PostMessage(kWmLButtonDown, 0, at);
-  window_.PostMessage(kWmLButtonUp, 0, at);
+  window_.Post(kWmLButtonDown, 0, at);
+  window_.Post(kWmLButtonUp, 0, at);
   MessageLoop::Instance().RunPending();
   return true;
 }
 
 bool HeadlessDriver::TypeText(const std::wstring& name, const std::wstring& text) {
   if (!Click(name)) return false;
-  for (wchar_t c : text) window_.PostMessage(kWmChar, static_cast<uintptr_t>(c), 0);
+  for (wchar_t c : text) window_.Post(kWmChar, static_cast<uintptr_t>(c), 0);
   MessageLoop::Instance().RunPending();
   return true;
 }
 
 void HeadlessDriver::PressKey(uint32_t virtualKey) {
-  window_.PostMessage(kWmKeyDown, virtualKey, 0);
+  window_.Post(kWmKeyDown, virtualKey, 0);
   MessageLoop::Instance().RunPending();
 }
 
@@ -59,12 +59,12 @@ bool HeadlessDriver::FireTimer(const std::wstring& name, int id) {
 
 HitArea HeadlessDriver::HitTest(int x, int y) {
   platform::WindowRect rect = window_.WindowRect();
-  intptr_t result = window_.SendMessage(kWmNcHitTest, 0, PointParam(rect.left + x, rect.top + y));
+  intptr_t result = window_.Send(kWmNcHitTest, 0, PointParam(rect.left + x, rect.top + y));
   return result == kHtCaption ? HitArea::kCaption : HitArea::kClient;
 }
 
 void HeadlessDriver::SystemClose() {
-  window_.PostMessage(kWmSysCommand, kScClose, 0);
+  window_.Post(kWmSysCommand, kScClose, 0);
   MessageLoop::Instance().RunPending();
 }
 

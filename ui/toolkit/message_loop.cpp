@@ -71,7 +71,7 @@ bool MessageLoop::Step(uint32_t maxWaitMs) {
   platform::WindowMessage message;
   if (backend::WaitMessage(&message, WaitBudget(maxWaitMs))) {
     if (Window* window = Find(message.window)) {
-      window->SendMessage(message.message, message.wParam, message.lParam);
+      window->Send(message.message, message.wParam, message.lParam);
     } else {
       Log(2, "[WARN] toolkit, message 0x%X for unknown window %u dropped.", message.message, message.window);
     }

@@ -96,7 +96,7 @@ bool SkinArchive::Open(std::string bytes) {
   unzFile archive = OpenArchive(&stream);
   open_ = archive != nullptr;
   if (archive) unzClose(archive);
-  if (!open_) Log(1, "[ERROR] skin, not a zip archive (%zu bytes).", bytes_.size());
+  if (!open_) Log(1, "[ERROR] skin, not a zip archive (%u bytes).", static_cast<unsigned>(bytes_.size()));
   return open_;
 }
 

@@ -122,7 +122,7 @@ void Window::Resize(int width, int height) {
 }
 
 void Window::Move(int x, int y) {
-  if (platform::MoveWindowTo(handle_, x, y)) SendMessage(kWmMove, 0, PointParam(x, y));
+  if (platform::MoveWindowTo(handle_, x, y) && !backend::ReportsMoves()) Send(kWmMove, 0, PointParam(x, y));
 }
 
 void Window::Center() {
@@ -162,16 +162,16 @@ bool Window::FireTimer(Control* control, int id) {
   if (control) {
     SendNotify({L"timer", control, id});
   } else {
-    SendMessage(kWmTimer, static_cast<uintptr_t>(id), 0);
+    Send(kWmTimer, static_cast<uintptr_t>(id), 0);
   }
   return true;
 }
 
-bool Window::PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+bool Window::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return handle_ != 0 && platform::PostWindowMessage(handle_, message, wParam, lParam);
 }
 
-intptr_t Window::SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t Window::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   intptr_t result = 0;
   if (HandleOwnMessage(message, wParam, lParam, &result)) return result;
   return Dispatch(message, wParam, lParam);
@@ -196,7 +196,7 @@ intptr_t Window::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
                                                                                                   : kHtClient;
     }
     case kWmSysCommand:
-      if ((wParam & 0xFFF0) == kScClose) PostMessage(kWmClose);
+      if ((wParam & 0xFFF0) == kScClose) Post(kWmClose);
       return 0;
     case kWmClose:
       Close(0);

@@ -94,9 +94,9 @@ class Window {
   std::optional<TimerTable::Clock::time_point> NextTimerDue() const { return timers_.NextDue(); }
 
   // --- Messages.
-  bool PostMessage(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+  bool Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
   // Handled at once, on the calling (UI) thread.
-  intptr_t SendMessage(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+  intptr_t Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
   // Shows the window and runs the message loop until Close; the owner
   // takes no input meanwhile. The result is Close's.
   int ShowModal();

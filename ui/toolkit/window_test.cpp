@@ -49,7 +49,7 @@ class TestWindow : public Window {
     if (n.type == L"click" && n.sender->Name() == L"btn_cancel") Close(2);
   }
   bool HandleOwnMessage(uint32_t message, uintptr_t wParam, intptr_t, intptr_t*) override {
-    if (message >= kWmApp || message == kWmTimer) messages.push_back({message, wParam, std::this_thread::get_id()});
+    if (message >= kWmApp || message == kWmTimer || message == kWmMove) messages.push_back({message, wParam, std::this_thread::get_id()});
     if (message == kQuitWith) MessageLoop::Instance().Quit(static_cast<int>(wParam));
     return message == kQuitWith || (keepOnSystemClose && message == kWmSysCommand);
   }
@@ -221,8 +221,8 @@ TEST_F(WindowTest, ControlTimersFireUntilKilledAndWindowTimersComeAsMessages) {
 
 TEST_F(WindowTest, MessagesPostedFromOtherThreadsAreHandledOnTheLoopsThread) {
   std::thread worker([this] {
-    window_.PostMessage(kWmApp + 100, 5, 0);
-    window_.PostMessage(kQuitWith, 7, 0);
+    window_.Post(kWmApp + 100, 5, 0);
+    window_.Post(kQuitWith, 7, 0);
   });
   EXPECT_EQ(MessageLoop::Instance().Run(), 7);
   worker.join();
@@ -283,6 +283,11 @@ TEST_F(WindowTest, ResizingMovingAndCentring) {
   EXPECT_EQ(rect.bottom - rect.top, 536);
   window_.Layout();
   EXPECT_EQ(window_.FindControl(L"lay_before")->Pos(), (Rect{0, 40, 600, 536}));
+
+  window_.Move(30, 20);  // the window hears of it once
+  ASSERT_EQ(window_.messages.size(), 1u);
+  EXPECT_EQ(window_.messages[0].message, kWmMove);
+  EXPECT_EQ(window_.WindowRect().left, 30);
 
   window_.Center();
   const platform::ScreenSize screen = platform::GetPrimaryScreenSize();
