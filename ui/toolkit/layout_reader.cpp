@@ -62,7 +62,7 @@ bool ReadLayout(const std::string& utf8, const ControlMaker& maker, Layout* layo
     return false;
   }
   Layout read;
-  if (!ParseSize(document->Attribute(L"size"), &read.size)) {
+  if (!ParseSize(document->Attribute(L"size"), &read.size) || read.size.width < 1 || read.size.height < 1) {
     *error = "the window has no size";
     return false;
   }

@@ -51,7 +51,9 @@ class Window {
   // "Caption" lets the window be dragged there. By default the caption band
   // of the layout, except over a control that takes the mouse.
   virtual HitArea HitTest(Point point);
-  // After the window is destroyed; the last call the window gets.
+  // After the window is destroyed; the last call the window gets. A window
+  // that deletes itself here is to be closed by a posted WM_CLOSE, not from
+  // inside its own handlers, which would return into a deleted window.
   virtual void OnFinalMessage() {}
 
   // --- Controls.

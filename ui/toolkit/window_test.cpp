@@ -125,7 +125,7 @@ TEST_F(WindowTest, BuildsTheControlTreeOfTheLayout) {
 }
 
 TEST_F(WindowTest, LayoutsThatAreMissingOrMalformedMakeNoWindow) {
-  for (const char* layout : {"broken.xml", "missing.xml"}) {
+  for (const char* layout : {"broken.xml", "missing.xml", "sizeless.xml"}) {
     TestWindow window(layout);
     EXPECT_FALSE(window.Create(skin_, 0, L"Test")) << layout;
     EXPECT_EQ(window.Handle(), 0u);
