@@ -8,7 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh" clang libclang-rt-14-dev cmake make pkg-config libcjson-dev \
-  libgtest-dev libgmock-dev libcurl4-openssl-dev zlib1g-dev libssl-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libcurl4-openssl-dev zlib1g-dev libssl-dev libcpp-httplib-dev \
+  libexpat1-dev libminizip-dev
 seconds=${1:-120}
 shift || true
 targets=("$@")
