@@ -7,9 +7,7 @@
 namespace xml {
 namespace {
 
-bool AllSpace(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool AllSpace(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // The installer writes control characters as numeric references (see
 // xml_escape.h), which XML 1.0, and so expat, refuses. Before parsing, each
@@ -39,7 +37,9 @@ bool StandInForControlReferences(std::string* doc) {
   std::string out;
   bool changed = false;
   for (size_t i = 0; i < doc->size();) {
-    const char* skipTo = doc->compare(i, 9, "<![CDATA[") == 0 ? "]]>" : doc->compare(i, 4, "<!--") == 0 ? "-->" : nullptr;
+    const char* skipTo = doc->compare(i, 9, "<![CDATA[") == 0 ? "]]>"
+                         : doc->compare(i, 4, "<!--") == 0    ? "-->"
+                                                              : nullptr;
     if (skipTo) {
       size_t end = doc->find(skipTo, i);
       end = end == std::string::npos ? doc->size() : end + 3;

@@ -2,9 +2,7 @@
 
 namespace toolkit {
 
-std::wstring ComboBox::ItemText(int index) const {
-  return index >= 0 && index < Count() ? items_[index].text : L"";
-}
+std::wstring ComboBox::ItemText(int index) const { return index >= 0 && index < Count() ? items_[index].text : L""; }
 
 int ComboBox::AddItem(const std::wstring& text, int height) {
   items_.push_back({text, height});

@@ -89,7 +89,8 @@ bool Control::SetAttribute(const std::wstring& name, const std::wstring& value) 
       fixedSize_ = {rect.Width(), rect.Height()};
     }
   } else if (name == L"width" || name == L"height") {
-    if ((ok = ParseInt(value, &number) && number >= 0)) (name == L"width" ? fixedSize_.width : fixedSize_.height) = number;
+    if ((ok = ParseInt(value, &number) && number >= 0))
+      (name == L"width" ? fixedSize_.width : fixedSize_.height) = number;
   } else if (name == L"font") {
     if ((ok = ParseInt(value, &number))) fontId_ = number;
   } else if (name == L"textcolor") {

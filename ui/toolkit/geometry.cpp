@@ -45,10 +45,10 @@ bool ParseColor(const std::wstring& text, uint32_t* argb) {
   uint32_t value = 0;
   for (size_t i = 1; i < text.size(); ++i) {
     wchar_t c = text[i];
-    int digit = (c >= L'0' && c <= L'9') ? c - L'0'
+    int digit = (c >= L'0' && c <= L'9')   ? c - L'0'
                 : (c >= L'a' && c <= L'f') ? c - L'a' + 10
                 : (c >= L'A' && c <= L'F') ? c - L'A' + 10
-                                            : -1;
+                                           : -1;
     if (digit < 0) return false;
     value = value * 16 + static_cast<uint32_t>(digit);
   }

@@ -24,7 +24,7 @@ struct Layout {
   Size size;
   Rect caption;  // the drag band: top `bottom` pixels (left/right/top unused)
   std::vector<Font> fonts;
-  int defaultFont = -1;  // id of the font marked default; -1: the first one
+  int defaultFont = -1;           // id of the font marked default; -1: the first one
   std::unique_ptr<Control> root;  // kind "Window": the window's own area
 };
 

@@ -50,7 +50,9 @@ TEST(SkinArchive, RefusesWhatIsNotAWholeSoundArchive) {
   // A byte of skin.xml's data changed: the CRC check refuses the file.
   std::string damaged = zip;
   size_t header = damaged.find("skin.xml") - 30;  // the file's local header, then its name and extra field
-  auto field = [&](size_t at) { return static_cast<uint8_t>(damaged[at]) | static_cast<uint8_t>(damaged[at + 1]) << 8; };
+  auto field = [&](size_t at) {
+    return static_cast<uint8_t>(damaged[at]) | static_cast<uint8_t>(damaged[at + 1]) << 8;
+  };
   size_t data = header + 30 + field(header + 26) + field(header + 28) + 10;
   ASSERT_EQ(damaged.compare(header, 4, "PK\x03\x04"), 0);
   damaged[data] = static_cast<char>(damaged[data] ^ 0x5A);

@@ -23,10 +23,10 @@ TEST(FixedTextMetrics, MeasuresLinesAndWrapsAtSpacesOrInsideLongWords) {
       {bold, L"I agree", 0, {49, 16}},
       {plain, L"简体中文", 0, {48, 16}},
       {plain, L"one\r\ntwo three", 0, {54, 32}},
-      {plain, L"aaaa bbbb cccc", 60, {54, 32}},   // "aaaa bbbb" fits 54 <= 60
-      {plain, L"aaaa bbbb cccc", 53, {24, 48}},   // each word alone
-      {plain, L"abcdefghij", 30, {30, 32}},       // no space: cut inside the word
-      {plain, L"abc", 1, {6, 48}},                // narrower than a character: one per line
+      {plain, L"aaaa bbbb cccc", 60, {54, 32}},  // "aaaa bbbb" fits 54 <= 60
+      {plain, L"aaaa bbbb cccc", 53, {24, 48}},  // each word alone
+      {plain, L"abcdefghij", 30, {30, 32}},      // no space: cut inside the word
+      {plain, L"abc", 1, {6, 48}},               // narrower than a character: one per line
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text) + " wrap " + std::to_string(c.wrap));

@@ -11,8 +11,8 @@ void TimerTable::Set(Control* control, int id, uint32_t intervalMs, Clock::time_
 }
 
 bool TimerTable::Kill(Control* control, int id) {
-  auto it = std::find_if(timers_.begin(), timers_.end(),
-                         [&](const Timer& t) { return t.control == control && t.id == id; });
+  auto it =
+      std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.control == control && t.id == id; });
   if (it == timers_.end()) return false;
   timers_.erase(it);
   return true;

@@ -29,7 +29,8 @@ bool Window::Create(const SkinArchive& skin, platform::WindowHandle owner, const
   std::optional<std::string> text = skin.Read(LayoutFile());
   toolkit::Layout layout;
   std::string error = "no such file in the skin";
-  if (!text || !ReadLayout(*text, [this](const std::wstring& kind) { return CreateControl(kind); }, &layout, &error)) {
+  if (!text || !ReadLayout(
+                   *text, [this](const std::wstring& kind) { return CreateControl(kind); }, &layout, &error)) {
     Log(1, "[ERROR] toolkit, layout %s: %s.", LayoutFile().c_str(), error.c_str());
     return false;
   }
@@ -193,7 +194,7 @@ intptr_t Window::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     case kWmNcHitTest: {
       platform::WindowRect rect = WindowRect();
       return HitTest({ParamX(lParam) - rect.left, ParamY(lParam) - rect.top}) == HitArea::kCaption ? kHtCaption
-                                                                                                  : kHtClient;
+                                                                                                   : kHtClient;
     }
     case kWmSysCommand:
       if ((wParam & 0xFFF0) == kScClose) Post(kWmClose);

@@ -73,7 +73,9 @@ void DrawControlText(Window& window, HDC dc, const Control& control, const std::
   SetTextColor(dc, color);
   RECT rect{control.Pos().left, control.Pos().top, control.Pos().right, control.Pos().bottom};
   UINT format = DT_NOPREFIX | (control.WordBreak() ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
-  format |= control.TextAlign() == Align::kCenter ? DT_CENTER : control.TextAlign() == Align::kRight ? DT_RIGHT : DT_LEFT;
+  format |= control.TextAlign() == Align::kCenter  ? DT_CENTER
+            : control.TextAlign() == Align::kRight ? DT_RIGHT
+                                                   : DT_LEFT;
   DrawTextW(dc, text.c_str(), -1, &rect, format);
   SelectObject(dc, previous);
   DeleteObject(font);

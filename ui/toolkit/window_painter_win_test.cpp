@@ -37,7 +37,7 @@ TEST_F(WindowPainterTest, PaintsColoursImagesProgressAndTextOfShownControlsOnly)
   PaintWindow(window, dc);
 
   EXPECT_EQ(GetPixel(dc, 25, 25), RGB(0xFF, 0, 0));
-  EXPECT_EQ(GetPixel(dc, 75, 25), RGB(0x20, 0xC0, 0x40));  // green.png, stretched
+  EXPECT_EQ(GetPixel(dc, 75, 25), RGB(0x20, 0xC0, 0x40));   // green.png, stretched
   EXPECT_EQ(GetPixel(dc, 120, 10), RGB(0x13, 0x98, 0xF0));  // progress 50: the left half filled
   EXPECT_EQ(GetPixel(dc, 180, 10), RGB(0xFF, 0xFF, 0xFF));
   EXPECT_EQ(GetPixel(dc, 25, 75), RGB(0xFF, 0xFF, 0xFF));  // the hidden label is not drawn

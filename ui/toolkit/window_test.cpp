@@ -49,7 +49,8 @@ class TestWindow : public Window {
     if (n.type == L"click" && n.sender->Name() == L"btn_cancel") Close(2);
   }
   bool HandleOwnMessage(uint32_t message, uintptr_t wParam, intptr_t, intptr_t*) override {
-    if (message >= kWmApp || message == kWmTimer || message == kWmMove) messages.push_back({message, wParam, std::this_thread::get_id()});
+    if (message >= kWmApp || message == kWmTimer || message == kWmMove)
+      messages.push_back({message, wParam, std::this_thread::get_id()});
     if (message == kQuitWith) MessageLoop::Instance().Quit(static_cast<int>(wParam));
     return message == kQuitWith || (keepOnSystemClose && message == kWmSysCommand);
   }
@@ -109,9 +110,8 @@ TEST_F(WindowTest, BuildsTheControlTreeOfTheLayout) {
   EXPECT_EQ(rect.bottom - rect.top, 400);
   // Stacked, shared and floating positions, in window coordinates.
   const std::pair<const wchar_t*, Rect> positions[] = {
-      {L"lay_caption", {0, 0, 600, 40}},   {L"lbl_caption", {0, 0, 520, 40}},
-      {L"btn_minimal", {520, 0, 560, 40}}, {L"btn_close", {560, 0, 600, 40}},
-      {L"lay_before", {0, 40, 600, 400}},  {L"btn_install", {200, 290, 400, 330}},
+      {L"lay_caption", {0, 0, 600, 40}}, {L"lbl_caption", {0, 0, 520, 40}},  {L"btn_minimal", {520, 0, 560, 40}},
+      {L"btn_close", {560, 0, 600, 40}}, {L"lay_before", {0, 40, 600, 400}}, {L"btn_install", {200, 290, 400, 330}},
   };
   window_.Layout();
   for (const auto& [name, expected] : positions) EXPECT_EQ(window_.FindControl(name)->Pos(), expected) << name;
@@ -143,9 +143,9 @@ TEST_F(WindowTest, ClicksReachTheEnabledControlOnTopOnly) {
   EXPECT_TRUE(user_.Click(L"btn_install"));
   EXPECT_TRUE(user_.Click(L"cbx_agree"));
   EXPECT_TRUE(Find<CheckBox>(L"cbx_agree")->IsSelected());
-  EXPECT_EQ(window_.notes, (std::vector<std::wstring>{L"setfocus:btn_install", L"click:btn_install",
-                                                      L"setfocus:cbx_agree", L"selectchanged:cbx_agree",
-                                                      L"click:cbx_agree"}));
+  EXPECT_EQ(window_.notes,
+            (std::vector<std::wstring>{L"setfocus:btn_install", L"click:btn_install", L"setfocus:cbx_agree",
+                                       L"selectchanged:cbx_agree", L"click:cbx_agree"}));
 
   // A button moved over the install button takes its clicks.
   window_.notes.clear();
