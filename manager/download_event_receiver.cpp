@@ -55,7 +55,7 @@ void DownloadEventReceiver::OnSuccess(int taskId) {
   std::wstring version;
   if (!GetFileVersionString(task->fullPath.Get(), &version)) version.clear();
   task->packageVersion = version;
-  if (ReportProgress().AllBytesDone()) ForkInstallDependent();
+  if (ReportProgress().AllDownloaded()) ForkInstallDependent();
 }
 
 void DownloadEventReceiver::OnFailed(int taskId, int status) {
@@ -156,7 +156,9 @@ void DownloadEventReceiver::OnPlan(int taskId, int threads, int bufferSize) {
 
 DownloadProgress DownloadEventReceiver::ReportProgress() {
   std::vector<TaskBytes> bytes;
-  tasks.ForEach([&](DownTask& task) { bytes.push_back({task.totalSize, task.downloadedSize}); });
+  tasks.ForEach([&](DownTask& task) {
+    bytes.push_back({task.totalSize, task.downloadedSize, task.downloadState == kDownloaded});
+  });
   const DownloadProgress progress = AggregateProgress(bytes);
   if (KivNotifyHandler* handler = notifyHandler_) {
     handler->OnDownloadProgress(progress.totalBytes, progress.doneBytes, progress.taskCount,

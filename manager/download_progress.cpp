@@ -9,6 +9,7 @@ DownloadProgress AggregateProgress(const std::vector<TaskBytes>& tasks) {
     progress.totalBytes += total;
     progress.doneBytes += downloaded;
     if (total > 0 && downloaded > 0) ++progress.tasksWithProgress;
+    if (task.finished) ++progress.tasksFinished;
   }
   return progress;
 }

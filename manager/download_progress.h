@@ -6,6 +6,7 @@
 struct TaskBytes {
   int64_t total = 0;       // the package's size; 0 while not known
   int64_t downloaded = 0;  // bytes downloaded so far
+  bool finished = false;   // the download succeeded
 };
 
 struct DownloadProgress {
@@ -13,8 +14,10 @@ struct DownloadProgress {
   int64_t doneBytes = 0;
   int taskCount = 0;
   int tasksWithProgress = 0;  // tasks with a known size and some bytes
-  // Every byte known so far is downloaded.
-  bool AllBytesDone() const { return doneBytes == totalBytes; }
+  int tasksFinished = 0;
+  // Every task is downloaded and all its bytes are counted. The byte sums
+  // alone would also agree while a task's size is not known yet.
+  bool AllDownloaded() const { return tasksFinished == taskCount && doneBytes == totalBytes; }
 };
 
 // Sums the sizes and the downloaded bytes of every task. A negative value
