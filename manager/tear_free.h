@@ -45,6 +45,7 @@ class SharedText {
     Set(std::move(value));
     return *this;
   }
+  SharedText& operator=(const wchar_t* value) { return *this = std::wstring(value); }
   std::wstring Get() const {
     std::lock_guard<std::mutex> hold(lock_);
     return value_;
