@@ -160,6 +160,25 @@ TEST_F(ManagerDownloadTest, StopCancelsADownloadAndARetryFetchesItAgainWithoutTh
   EXPECT_TRUE(main.forceInstall);
 }
 
+TEST_F(ManagerDownloadTest, ShutdownEndsTheDownloadsUnderWayBeforeItReturns) {
+  HttpFault stall;
+  stall.stallAfter = 1024;
+  stall.onlyMethod = "GET";
+  packages_.Serve("/inkwell_setup.exe", GeneratedBytes(2 * 1024 * 1024, 5), stall);
+  DownTask& main = AddTask(kProductId, kTaskProduct, "/inkwell_setup.exe");
+  mgr_->StartDownTask(kTaskProduct);
+  ASSERT_TRUE(WaitUntil([&] { return main.downloadedSize > 0; }));
+
+  mgr_->ShutdownEngine();
+  EXPECT_EQ(window_.ResultOf(kProductId), 13);
+  EXPECT_EQ(main.downloadState, kDownloadFailed);
+  // Nothing is downloaded any more.
+  packages_.ClearRecords();
+  mgr_->RedownloadTask(kProductId);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(packages_.RequestCount(), 0);
+}
+
 TEST_F(ManagerDownloadTest, ARetryOfAMatchedPackageThatIsStillThereOnlyInstallsItAgain) {
   const std::string product = GeneratedBytes(200 * 1024, 4);
   packages_.Serve("/inkwell_setup.exe", product);
