@@ -173,10 +173,11 @@ TEST_F(ManagerDownloadTest, ShutdownEndsTheDownloadsUnderWayBeforeItReturns) {
   EXPECT_EQ(window_.ResultOf(kProductId), 13);
   EXPECT_EQ(main.downloadState, kDownloadFailed);
   // Nothing is downloaded any more.
-  packages_.ClearRecords();
   mgr_->RedownloadTask(kProductId);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(packages_.RequestCount(), 0);
+  EXPECT_EQ(main.downloadStart, 0);
+  EXPECT_EQ(main.downloadState, kDownloadNew);
+  EXPECT_EQ(window_.Finished().size(), 1u);
 }
 
 TEST_F(ManagerDownloadTest, ARetryOfAMatchedPackageThatIsStillThereOnlyInstallsItAgain) {
@@ -188,14 +189,14 @@ TEST_F(ManagerDownloadTest, ARetryOfAMatchedPackageThatIsStillThereOnlyInstallsI
   ASSERT_TRUE(mgr_->matchedDigests.Contains(kProductId));
   main.installState = kInstallFailed;
   main.installResult = 1603;
-  packages_.ClearRecords();
+  main.downloadStart = 1;  // a new download would move it
 
   mgr_->RedownloadTask(kProductId);
   EXPECT_EQ(main.installState, kInstallNotRun);
   EXPECT_EQ(main.installResult, 1603);
   EXPECT_EQ(main.downloadState, kDownloaded);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(packages_.RequestCount(), 0);
+  EXPECT_EQ(main.downloadStart, 1);
   EXPECT_EQ(window_.Finished().size(), 1u);
 
   // Once the package is gone the retry downloads it again.
@@ -204,7 +205,7 @@ TEST_F(ManagerDownloadTest, ARetryOfAMatchedPackageThatIsStillThereOnlyInstallsI
   EXPECT_FALSE(mgr_->matchedDigests.Contains(kProductId));
   ASSERT_TRUE(window_.WaitForFinished(2));
   EXPECT_EQ(window_.ResultOf(kProductId), 0);
-  EXPECT_GT(packages_.RequestCount(), 0);
+  EXPECT_GT(main.downloadStart, 1);
   EXPECT_EQ(Saved("inkwell_setup.exe"), product);
 }
 
