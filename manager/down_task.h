@@ -18,8 +18,6 @@ enum TaskKind : int {
 
 // The .NET Framework task's id (the other tasks carry their product id).
 inline constexpr int kDotNetTaskId = 9876;
-// The companion product that a fork copy may install.
-inline constexpr int kCompanionProductId = 10819;
 
 enum DownloadState : int { kDownloadNew = 0, kDownloading = 1, kDownloadFailed = 2, kDownloaded = 3 };
 enum InstallState : int { kInstallNotRun = 0, kInstalling = 1, kInstallFailed = 2, kInstalled = 3 };

@@ -1,5 +1,6 @@
 // The companion product handed to a fork copy of this installer.
 #include "manager/fork_command_line.h"
+#include "manager/install_command_line.h"
 #include "manager/kiv_mgr.h"
 #include "platform/process.h"
 #include "platform/win_error.h"
