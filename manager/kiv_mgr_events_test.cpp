@@ -120,6 +120,8 @@ TEST_F(ManagerEventsTest, OnlyATasksFirstDownloadRaisesTheBeginEvent) {
 }
 
 TEST_F(ManagerEventsTest, TheForkCopyStartsFromTheSuccessThatCompletesEveryTask) {
+  // On Windows the fork copy would be this test program itself.
+  REQUIRE_SIMULATED_MACHINE("the installer's own path is the profile's, where no program lies");
   mgr_->hasForkDependents = true;
   mgr_->mainWindow = 1312;
   mgr_->SetSelectLang(L"Bahasa Indonesia");
