@@ -6,9 +6,14 @@
 #include "system/os_info.h"
 #include "system/process_launch.h"
 #include "system/text_convert.h"
+#include "telemetry/analytics_events.h"
 #include "telemetry/run_stats.h"
 
-KivMgr::KivMgr() {
+KivMgr::KivMgr() : KivMgr(ManagerServices{}) {}
+
+KivMgr::KivMgr(const ManagerServices& services)
+    : DownloadEventReceiver(services.stats ? *services.stats : TheRunStats(),
+                            services.analytics ? *services.analytics : CAnalyticsEvents::Instance()) {
   std::wstring first, second;
   GetProgramFilesFolders(&first, &second);
   defaultInstallBase = IsWow64() ? second : first;
@@ -17,6 +22,16 @@ KivMgr::KivMgr() {
     TheRunStats().SetInt64("installpageopentime", unixTime);
     TheRunStats().SetInt("installpageopencode", shellResult);
   });
+  engine_ = ns_VYN::CreateDownloaderManager();
+  engine_->SetCallBack(this);
+}
+
+KivMgr::~KivMgr() {
+  StopDownTasks();
+  // Ends the command thread and waits for the downloads, whose last events
+  // still reach this object.
+  engine_->Shutdown();
+  engine_.reset();
 }
 
 void KivMgr::SetSelectLang(const std::wstring& displayName) {

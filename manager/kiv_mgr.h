@@ -1,19 +1,63 @@
 #pragma once
 // KivMgr: the installer's single manager. It holds everything that describes
-// the run (product, runtime and run configuration, derived folders) and,
-// as the installer grows, the tasks and the download engine.
+// the run (product, runtime and run configuration, derived folders), the
+// tasks and the download engine, whose events it receives
+// (download_event_receiver.h) on the engine's threads.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "config/product_config.h"
 #include "config/runtime_config.h"
 #include "config/server_xml.h"
+#include "engine/downloader_manager.h"
+#include "manager/download_event_receiver.h"
 #include "manager/run_config_record.h"
 
-class KivMgr {
+// The process-wide services the manager feeds; a test gives its own.
+struct ManagerServices {
+  RunStats* stats = nullptr;              // null: TheRunStats()
+  CAnalyticsEvents* analytics = nullptr;  // null: CAnalyticsEvents::Instance()
+};
+
+class KivMgr : public DownloadEventReceiver {
  public:
+  // Creates the download engine and receives its events.
   KivMgr();
+  explicit KivMgr(const ManagerServices& services);
+  // Removes the tasks from the engine and deletes it; its threads end first.
+  virtual ~KivMgr();
+  KivMgr(const KivMgr&) = delete;
+  KivMgr& operator=(const KivMgr&) = delete;
+
+  // Hands every task of `kind` to the engine, in list order, and marks the
+  // run configuration's Status as downloading (the caller writes the file).
+  void StartDownTask(int kind);
+  // Removes every task from the engine.
+  void StopDownTasks();
+  // A window retry: a task whose package matched its digest and is still
+  // there is only made installable again; any other task is reset and
+  // downloaded anew without an expected digest.
+  void RedownloadTask(int taskId);
+  // The engine's shutdown after the window's message loop: its tasks are
+  // removed and its command thread ends.
+  void ShutdownEngine();
+  // Writes the tasks' results into the run statistics (task_statistics.h);
+  // true when the run has at least one task.
+  bool FillStatistics();
+
+  // Uploads the log with `remark` ("download err=3"), with the recorded
+  // package log when asked. Blocks the calling thread for the uploads.
+  bool AutoReportErrorLog(bool includePackageLog, const std::string& remark) override;
+  // Starts the fork copy that installs the companion, when the run has a
+  // fork-install dependent, is not the fork copy and the user accepted the
+  // companion. True once the start was attempted.
+  bool ForkInstallDependent() override;
+  // A dependent must be installed by a fork copy and this is not one.
+  bool HasForkDependents() const { return hasForkDependents && !forkMode; }
+  // The dependents include the companion marked for a fork install.
+  bool HasCompanionForkItem() const;
 
   // Loads the product configuration embedded in the executable and derives
   // the save folder, the run-configuration path, the default installation
@@ -83,13 +127,24 @@ class KivMgr {
   std::wstring clipboardTag;
 
   bool forkMode = false;
+  bool hasForkDependents = false;  // set while the tasks are built
   std::wstring hostVersion;
   int32_t hostHwnd = 0;
   uint32_t mainWindow = 0;
 
+ protected:
+  void OnProductTempPath(const std::wstring& tmpPackagePath) override;
+  bool IsResumingDownload() const override { return resumeFlag; }
+
  private:
   void ReadClipboardTag();
   void SetStatisticsTexts();
+  // Hands one task to the engine.
+  void AddToEngine(const DownTask& task);
+
+  // Created in the constructor, deleted in the destructor: the engine's
+  // threads may call back until then.
+  std::unique_ptr<ns_VYN::IDownloaderManager> engine_;
 };
 
 // The process-wide manager.

@@ -177,7 +177,7 @@ TEST_F(LoadServerXmlTest, PartialAndUnusableAnswersLeaveTheLocalConfigurationInF
   for (const Case& c : cases) {
     mgr_.runtimeConfig = RuntimeConfig();
     mgr_.productConfig.Dependent = local;
-    server_.Handle(kServicePath, [&](const HttpRequestRecord&) { return c.reply; });
+    server_.Handle(kServicePath, [reply = c.reply](const HttpRequestRecord&) { return reply; });
     auto start = std::chrono::steady_clock::now();
     std::string log = Load();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12)) << c.what;
