@@ -32,11 +32,11 @@ struct DownTask {
   std::wstring saveFolder;
   // Accepted digests joined by ","; handed to the engine as the expected MD5.
   SharedText md5List;
-  SharedText secondDigest;     // working field while the task is built
-  SharedText packageVersion;   // file version of the downloaded package
+  SharedText secondDigest;      // working field while the task is built
+  SharedText packageVersion;    // file version of the downloaded package
   std::wstring productVersion;  // the runtime configuration's version (product task)
-  SharedText fileName;         // chosen by the engine
-  SharedText fullPath;         // saveFolder joined with fileName
+  SharedText fileName;          // chosen by the engine
+  SharedText fullPath;          // saveFolder joined with fileName
 
   TearFree<int64_t> totalSize, downloadedSize, speed;
   // Unix seconds; 0 until reached.

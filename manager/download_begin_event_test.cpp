@@ -24,7 +24,9 @@ TEST(DownloadBeginEventTest, CarriesKindLabelHostResumeFlagAndFirstAttempt) {
     int kind;
     bool resuming;
     const char* type;
-  } cases[] = {{kTaskDotNet, false, "donet"}, {kTaskDependent, true, "depend"}, {kTaskProduct, false, "product"},
+  } cases[] = {{kTaskDotNet, false, "donet"},
+               {kTaskDependent, true, "depend"},
+               {kTaskProduct, false, "product"},
                {7, false, "product"}};
   for (const auto& c : cases) {
     const DownloadEventRecord record = BeginDownloadEvent(c.kind, "https://cdn.test/p.exe", c.resuming);

@@ -11,6 +11,6 @@ std::wstring ArgumentValue(const std::wstring& value) {
 
 std::wstring ForkCommandLine(const std::wstring& selfPath, const std::wstring& language,
                              const std::wstring& hostVersion, uint32_t hostWindow) {
-  return L"\"" + selfPath + L"\" OnlyForkInstallDependent=1 HostLang=" + ArgumentValue(language) +
-         L" HostVersion=" + ArgumentValue(hostVersion) + L" HostHwnd=" + std::to_wstring(hostWindow);
+  return L"\"" + selfPath + L"\" OnlyForkInstallDependent=1 HostLang=" + ArgumentValue(language) + L" HostVersion=" +
+         ArgumentValue(hostVersion) + L" HostHwnd=" + std::to_wstring(hostWindow);
 }

@@ -141,7 +141,7 @@ TEST_F(ManagerEventsTest, TheForkCopyStartsFromTheSuccessThatCompletesEveryTask)
   mgr_->OnSuccess(kDotNetTaskId);
   EXPECT_EQ(LogCount(started), 1u);
   EXPECT_THAT(LogText(), HasSubstr(started + "\"C:\\Users\\me\\Downloads\\kiv.exe\" OnlyForkInstallDependent=1 "
-                                            "HostLang=\"Bahasa Indonesia\" HostVersion= HostHwnd=1312"));
+                                             "HostLang=\"Bahasa Indonesia\" HostVersion= HostHwnd=1312"));
   EXPECT_EQ(window_.Finished(), (std::vector<std::pair<int, int>>{{7, 0}, {kDotNetTaskId, 0}}));
   EXPECT_EQ(window_.ProgressReports().back().done, 150);
 
@@ -201,12 +201,23 @@ TEST_F(ManagerEventsTest, FillStatisticsWritesTheTasksResults) {
 
   EXPECT_TRUE(mgr_->FillStatistics());
   const std::map<std::string, std::string> expected = {
-      {"packagesize", "4000"},     {"downstart", "1000"},         {"downend", "1100"},
-      {"installstart", "1200"},    {"installend", "1300"},        {"downstatus", "3"},
-      {"downcode", "0"},           {"installstatus", "3"},        {"installcode", "0"},
-      {"prodcutver", "5.2.1.7"},   {"xmlprodcutver", "5.2.1.0"},  {"dotnetdownstate", "2"},
-      {"dotnetdowncode", "11"},    {"dotnetinstallstate", "0"},   {"dotnetinstallcode", "0"},
-      {"downtime", "200"},         {"installtime", "100"},
+      {"packagesize", "4000"},
+      {"downstart", "1000"},
+      {"downend", "1100"},
+      {"installstart", "1200"},
+      {"installend", "1300"},
+      {"downstatus", "3"},
+      {"downcode", "0"},
+      {"installstatus", "3"},
+      {"installcode", "0"},
+      {"prodcutver", "5.2.1.7"},
+      {"xmlprodcutver", "5.2.1.0"},
+      {"dotnetdownstate", "2"},
+      {"dotnetdowncode", "11"},
+      {"dotnetinstallstate", "0"},
+      {"dotnetinstallcode", "0"},
+      {"downtime", "200"},
+      {"installtime", "100"},
       // 6000 bytes over 200 s, not the product task's own speed.
       {"downspeed", "30"},
   };

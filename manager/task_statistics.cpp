@@ -44,8 +44,8 @@ void WriteTaskStatistics(const std::vector<DownTask*>& tasks, bool forkMode, int
       stats.SetTaskTimes(task->id, Seconds(task->downloadStart), Seconds(task->downloadEnd),
                          Seconds(task->installStart), Seconds(task->installEnd));
     }
-    spans.push_back({task->downloadStart, task->downloadEnd, task->installStart, task->installEnd,
-                     task->downloadedSize});
+    spans.push_back(
+        {task->downloadStart, task->downloadEnd, task->installStart, task->installEnd, task->downloadedSize});
   }
   WriteRunTotals(stats, ComputeRunTotals(spans, now));
 }
