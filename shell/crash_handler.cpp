@@ -45,6 +45,8 @@ CrashInfo DescribeCrash(const platform::CrashRecord& record) {
   return info;
 }
 
+void RunStepsBounded(const std::vector<std::function<void()>>& steps, std::chrono::milliseconds wait);
+
 // Each step on a helper thread of its own, so a step stuck on a lock the
 // faulting thread holds keeps neither the others nor the process's end.
 // `address` is the whole address (the record keeps 32 bits of it).
@@ -59,7 +61,8 @@ std::vector<std::function<void()>> LockingSteps(const CrashInfo& info, uintptr_t
     const CrashStatistics& stats = *installedStatistics;
     if (stats.storeCrash) stats.storeCrash(info);
     if (stats.setCloseType) stats.setCloseType(kCloseTypeCrash);
-    if (stats.sendReport && (!stats.fillStatistics || stats.fillStatistics())) stats.sendReport();
+    if (stats.fillStatistics) RunStepsBounded({stats.fillStatistics}, kCrashStepsWait / 2);
+    if (stats.sendReport) stats.sendReport();
   });
   steps.push_back([info, address] {
     CAnalyticsEvents::Instance().TrackCrash(HexText(address), std::to_string(info.offset), WideToUtf8(info.moduleFile),
@@ -68,8 +71,8 @@ std::vector<std::function<void()>> LockingSteps(const CrashInfo& info, uintptr_t
   return steps;
 }
 
-// Waits for the steps at most kCrashStepsWait; the ones still running are left behind.
-void RunStepsBounded(const std::vector<std::function<void()>>& steps) {
+// Waits for the steps at most `wait`; the ones still running are left behind.
+void RunStepsBounded(const std::vector<std::function<void()>>& steps, std::chrono::milliseconds wait) {
   auto pending = std::make_shared<std::atomic<int>>(static_cast<int>(steps.size()));
   for (const auto& step : steps) {
     try {
@@ -81,7 +84,7 @@ void RunStepsBounded(const std::vector<std::function<void()>>& steps) {
       --*pending;  // no thread left to run it: skipped
     }
   }
-  const auto deadline = std::chrono::steady_clock::now() + kCrashStepsWait;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   while (*pending > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -95,7 +98,7 @@ int CrashFilter(const platform::CrashRecord& record) {
   try {
     // The dump needs no lock of ours, so nothing can keep it from being written.
     if (dumpPath) platform::WriteCrashDump(record, *dumpPath);
-    if (installedStatistics) RunStepsBounded(LockingSteps(DescribeCrash(record), record.address));
+    if (installedStatistics) RunStepsBounded(LockingSteps(DescribeCrash(record), record.address), kCrashStepsWait);
   } catch (...) {
     // The process ends whatever a step did.
   }

@@ -20,9 +20,11 @@ inline constexpr int kCloseTypeCrash = 5;
 struct CrashStatistics {
   std::function<void(const CrashInfo&)> storeCrash;
   std::function<void(int closeType)> setCloseType;
-  // True when the statistics are complete enough to be reported; an empty
-  // function: they always are.
-  std::function<bool()> fillStatistics;
+  // Adds what the run has done so far (the tasks' results). It takes locks
+  // the faulting thread may hold, so it gets a share of the wait of its own:
+  // stuck, it is left behind and the report goes without it. The report goes
+  // also when the run has no task yet: a crash during start-up is reported.
+  std::function<void()> fillStatistics;
   std::function<void()> sendReport;
 };
 

@@ -55,7 +55,8 @@ TEST_F(CrashingChildTest, AFaultInOwnCodeIsLocatedDumpedAndReported) {
   EXPECT_THAT(log,
               HasSubstr("[INFO] stored crash, module=[" + module + "], section=[.text], offset=[" + offset + "]."));
   EXPECT_THAT(log, HasSubstr("[INFO] stored closetype=[5]."));
-  EXPECT_THAT(log, HasSubstr("[INFO] report sent."));
+  EXPECT_THAT(log, HasSubstr("[INFO] statistics filled."));
+  EXPECT_LT(log.find("[INFO] statistics filled."), log.find("[INFO] report sent."));
   EXPECT_FALSE(DumpBytes().empty());
 }
 
@@ -91,6 +92,17 @@ TEST_F(CrashingChildTest, AStatisticsLockHeldByTheFaultingThreadDelaysTheEndOnly
   EXPECT_THAT(log, HasSubstr("[ERROR] crash, code=[0xC0000005]"));
   EXPECT_THAT(log, Not(HasSubstr("stored")));
   EXPECT_FALSE(DumpBytes().empty());
+}
+
+TEST_F(CrashingChildTest, TasksLockedByTheFaultingThreadLeaveTheReportWithoutTheirResults) {
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(Crash(L"fillheld"), platform::kExceptionAccessViolation);
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took, kCrashStepsWait + std::chrono::seconds(5));
+  std::string log = LogText();
+  EXPECT_THAT(log, HasSubstr("[INFO] stored closetype=[5]."));
+  EXPECT_THAT(log, Not(HasSubstr("[INFO] statistics filled.")));
+  EXPECT_THAT(log, HasSubstr("[INFO] report sent."));
 }
 
 TEST_F(CrashingChildTest, ACrashCallbackThatNeverReturnsStillEndsTheProcess) {

@@ -69,6 +69,7 @@ CrashStatistics RunStatsCrashSteps() {
   CrashStatistics steps;
   steps.storeCrash = [](const CrashInfo& crash) { TheRunStats().TrySetCrashInfo(crash); };
   steps.setCloseType = [](int closeType) { TheRunStats().TrySetInt("closetype", closeType); };
+  steps.fillStatistics = [] { TheKivMgr().FillStatistics(); };
   steps.sendReport = [] { TrySendRunStatistics(); };
   return steps;
 }
@@ -142,6 +143,7 @@ int KivMain(const std::string& ansiCommandLine) {
     return kStartFailed;
   }
   PrintDecisions(mgr, *langTable, semaphoreName);
+  mgr.ShutdownEngine();
   platform::UninitializeCom();
   instance.reset();
   Log(3, "[INFO] exit!");

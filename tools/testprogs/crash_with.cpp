@@ -4,6 +4,7 @@
 //   access    writes near address 0 in its own code
 //   nomodule  jumps to an address where no module lies
 //   held      as access, while holding the lock the statistics steps take
+//   fillheld  as access, while holding the lock the tasks' results take
 //   stuck     as access, with a crash callback that never returns
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 namespace {
 
 std::mutex statisticsLock;
+std::mutex tasksLock;
 
 CrashStatistics LoggingStatistics() {
   CrashStatistics steps;
@@ -31,7 +33,10 @@ CrashStatistics LoggingStatistics() {
     std::lock_guard<std::mutex> hold(statisticsLock);
     Log(3, "[INFO] stored closetype=[%d].", closeType);
   };
-  steps.fillStatistics = [] { return true; };
+  steps.fillStatistics = [] {
+    std::lock_guard<std::mutex> hold(tasksLock);
+    Log(3, "[INFO] statistics filled.");
+  };
   steps.sendReport = [] { Log(3, "[INFO] report sent."); };
   return steps;
 }
@@ -59,6 +64,7 @@ int main(int argc, char** argv) {
   InstallCrashHandler(LoggingStatistics());
   if (strcmp(argv[1], "nomodule") == 0) JumpNowhere();
   if (strcmp(argv[1], "held") == 0) statisticsLock.lock();
+  if (strcmp(argv[1], "fillheld") == 0) tasksLock.lock();
   if (strcmp(argv[1], "stuck") == 0) {
     platform::InstallCrashHook([](const platform::CrashRecord&) {
       for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
