@@ -29,6 +29,6 @@ void DownTask::ResetForRedownload() {
   threadCount = 0;
   bufferSize = 0;
   forceInstall = true;
-  md5List = std::wstring();
-  secondDigest = std::wstring();
+  // The expected digests stay: a retry after a mismatch must not accept any
+  // file of the right size, since the package is then run elevated.
 }

@@ -68,7 +68,7 @@ struct DownTask {
 
   // A dependent whose failure must not stop the run.
   bool IsOptionalDependent() const { return kind == kTaskDependent && !forceInstall; }
-  // Back to a task never downloaded nor installed, carrying no expected
-  // digest, for a fresh download (a window retry).
+  // Back to a task never downloaded nor installed, for a fresh download (a
+  // window retry); its expected digests stay.
   void ResetForRedownload();
 };

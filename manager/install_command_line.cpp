@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t kMaxSwitchValue = 256;
+constexpr size_t kMaxSwitchValue = 260;
 constexpr wchar_t kQuote = L'"';
 
 std::wstring Quoted(const std::wstring& path) { return kQuote + path + kQuote; }

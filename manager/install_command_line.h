@@ -39,7 +39,7 @@ struct InstallLine {
 // The companion product's id: its line gets " /NOTRUN".
 inline constexpr int kCompanionProductId = 10819;
 
-// Letters, digits and "-_.:,=+~@#" only, at most 256 characters: such a value
+// Letters, digits and "-_.:,=+~@#" only, at most 260 characters: such a value
 // can neither end the switch it belongs to nor start another.
 bool SwitchValueIsPlain(const std::wstring& value);
 // No quotation mark and no control character: the path stays one quoted word.

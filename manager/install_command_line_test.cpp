@@ -123,7 +123,7 @@ TEST(InstallCommandLine, ValuesThatCouldAddASwitchAreLeftOut) {
       L"INK/DIR=x",               // a slash names a switch to parsers that search for it
       L"tab\tnext",
       L"line\r\nnext",
-      std::wstring(257, L'a'),
+      std::wstring(261, L'a'),
       L"caf\u00e9",
   };
   for (const std::wstring& value : hostile) {
@@ -143,7 +143,7 @@ TEST(InstallCommandLine, ValuesThatCouldAddASwitchAreLeftOut) {
     }
   }
   EXPECT_TRUE(SwitchValueIsPlain(L"a-Z_0.9:,=+~@#"));
-  EXPECT_TRUE(SwitchValueIsPlain(std::wstring(256, L'a')));
+  EXPECT_TRUE(SwitchValueIsPlain(std::wstring(260, L'a')));
 }
 
 TEST(InstallCommandLine, APathThatCanNotStayOneQuotedWordStopsTheLine) {

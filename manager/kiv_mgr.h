@@ -38,7 +38,7 @@ class KivMgr : public DownloadEventReceiver {
   void StopDownTasks();
   // A window retry: a task whose package matched its digest and is still
   // there is only made installable again; any other task is reset and
-  // downloaded anew without an expected digest.
+  // downloaded anew, still expecting its digests.
   void RedownloadTask(int taskId);
   // The engine's shutdown after the window's message loop: its tasks are
   // removed and its command thread ends.

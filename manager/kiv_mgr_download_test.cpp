@@ -129,17 +129,21 @@ TEST_F(ManagerDownloadTest, FailuresUploadTheLogOncePerCodeAndAnOptionalDependen
   EXPECT_EQ(LogCount("[INFO] auto report error log, remark=["), 1u);
 }
 
-TEST_F(ManagerDownloadTest, StopCancelsADownloadAndARetryFetchesItAgainWithoutTheOldDigest) {
+// A retry keeps the expected digest: after a mismatch (11) a file of the
+// right size but other content must not be accepted and run elevated.
+TEST_F(ManagerDownloadTest, StopCancelsADownloadAndARetryFetchesItAgainWithTheSameDigest) {
   const std::string product = GeneratedBytes(2 * 1024 * 1024, 3);
+  const std::string tampered = GeneratedBytes(2 * 1024 * 1024, 4);
   auto stall = std::make_shared<std::atomic<bool>>(true);
+  auto body = std::make_shared<std::string>(tampered);
   packages_.Handle("/inkwell_setup.exe", [=](const HttpRequestRecord& request) {
     HttpReply reply;
-    reply.body = product;
+    reply.body = *body;
     if (request.method == "GET" && *stall) reply.fault.stallAfter = 1024;
     return reply;
   });
-  // A digest the package does not have: the retry must not expect it.
-  DownTask& main = AddTask(kProductId, kTaskProduct, "/inkwell_setup.exe", "0123456789ABCDEF0123456789ABCDEF");
+  const std::wstring digest = Utf8ToWide(ns_VYN::Md5HexUpper(product));
+  DownTask& main = AddTask(kProductId, kTaskProduct, "/inkwell_setup.exe", WideToUtf8(digest));
   mgr_->StartDownTask(kTaskProduct);
   ASSERT_TRUE(WaitUntil([&] { return main.downloadedSize > 0; }));
 
@@ -148,11 +152,20 @@ TEST_F(ManagerDownloadTest, StopCancelsADownloadAndARetryFetchesItAgainWithoutTh
   EXPECT_EQ(window_.ResultOf(kProductId), 13);
   EXPECT_TRUE(platform::FileExists(Scratch() + L"inkwell_setup.exe.~P2S"));
 
+  // The host now serves a file of the right size with other bytes.
   *stall = false;
   main.downloadRetryCount.Increment();
   mgr_->RedownloadTask(kProductId);
-  EXPECT_EQ(main.md5List.Get(), L"");
+  EXPECT_EQ(main.md5List.Get(), digest);
   ASSERT_TRUE(window_.WaitForFinished(2));
+  EXPECT_EQ(window_.ResultOf(kProductId), 11);
+  EXPECT_FALSE(platform::FileExists(Scratch() + L"inkwell_setup.exe"));
+
+  // And the right one once it serves the package again.
+  *body = product;
+  main.downloadRetryCount.Increment();
+  mgr_->RedownloadTask(kProductId);
+  ASSERT_TRUE(window_.WaitForFinished(3));
   EXPECT_EQ(window_.ResultOf(kProductId), 0);
   EXPECT_EQ(Saved("inkwell_setup.exe"), product);
   EXPECT_EQ(main.downloadState, kDownloaded);
