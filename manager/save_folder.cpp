@@ -6,6 +6,7 @@
 #include "system/text_convert.h"
 #include "platform/case_fold.h"
 #include "platform/files.h"
+#include "platform/folder_security.h"
 #include "platform/environment.h"
 #include "platform/win_error.h"
 
@@ -23,6 +24,19 @@ std::wstring WindowsDriveRoot() {
 
 std::string Ansi(const std::wstring& text) { return WideToAnsi(text); }
 
+// A folder found on disk is taken as the installer's own only when this
+// account, the Administrators or the system made it and no link leads
+// elsewhere: packages saved there are later run elevated.
+bool IsOwnFolder(const std::wstring& folder) {
+  const platform::FolderTrust trust = platform::CheckFolderTrust(folder);
+  if (trust == platform::FolderTrust::kTrusted) return true;
+  Log(2, "[WARN] folder=[%s] is not the installer's own (trust=[%d]), not used.", Ansi(folder).c_str(),
+      static_cast<int>(trust));
+  return false;
+}
+
+bool IsUsableSaveFolder(const std::wstring& folder) { return IsOwnFolder(folder) && IsFolderWritable(folder); }
+
 }  // namespace
 
 std::wstring GetMaxFreeDiskFolder(const std::wstring& brand) {
@@ -37,7 +51,8 @@ std::wstring GetMaxFreeDiskFolder(const std::wstring& brand) {
   }
   if (!best.empty() && best == WindowsDriveRoot()) return GetPublicDataFolder(brand);
   std::wstring folder = BrandDownloadFolder(best, brand);
-  if (!CreateFolderChain(folder)) Log(1, "[ERROR] create folder=[%s] failed!", Ansi(folder).c_str());
+  if (!CreateFolderChain(folder, FolderAccess::kPrivate))
+    Log(1, "[ERROR] create folder=[%s] failed!", Ansi(folder).c_str());
   return folder;
 }
 
@@ -46,22 +61,22 @@ std::wstring SelectDownloadFolder(const std::wstring& brand, bool preferMaxFree)
   if (!preferMaxFree) {
     for (const auto& root : ListFixedDrives()) {
       std::wstring candidate = BrandDownloadFolder(root, brand);
-      if (platform::DirectoryExists(candidate)) {
+      if (platform::DirectoryExists(candidate) && IsOwnFolder(candidate)) {
         folder = candidate;
         break;
       }
     }
   }
   if (folder.empty()) folder = GetMaxFreeDiskFolder(brand);
-  if (IsFolderWritable(folder)) return folder;
+  if (IsUsableSaveFolder(folder)) return folder;
   Log(2, "[WARN] get default folder=[%s] failed, err=[%d].", Ansi(folder).c_str(),
       static_cast<int>(platform::GetLastErrorCode()));
   folder = GetSelfDataFolder(brand);
-  if (IsFolderWritable(folder)) return folder;
+  if (IsUsableSaveFolder(folder)) return folder;
   Log(2, "[WARN] get exe folder=[%s] failed, err=[%d].", Ansi(folder).c_str(),
       static_cast<int>(platform::GetLastErrorCode()));
   folder = GetTempDataFolder(brand);
-  if (!IsFolderWritable(folder)) {
+  if (!IsUsableSaveFolder(folder)) {
     Log(1, "[ERROR] get temp folder=[%s] failed! err=[%d].", Ansi(folder).c_str(),
         static_cast<int>(platform::GetLastErrorCode()));
   }

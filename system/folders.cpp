@@ -3,6 +3,7 @@
 #include "platform/drives.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/folder_security.h"
 #include "platform/resources.h"
 #include "platform/system_info.h"
 #include "platform/win_error.h"
@@ -28,7 +29,7 @@ std::wstring WithOneTrailingBackslash(std::wstring folder) {
 
 std::wstring CreatedSubFolder(const std::wstring& base, const std::wstring& name) {
   std::wstring folder = base + (name.empty() ? kDefaultDataName : name) + L"\\";
-  CreateFolderChain(folder);
+  CreateFolderChain(folder, FolderAccess::kPrivate);
   return folder;
 }
 
@@ -88,7 +89,7 @@ bool IsFolderWritable(const std::wstring& folder) {
   return true;
 }
 
-bool CreateFolderChain(const std::wstring& folder) {
+bool CreateFolderChain(const std::wstring& folder, FolderAccess access) {
   for (size_t end = folder.find(L'\\'); end != std::wstring::npos; end = folder.find(L'\\', end + 1)) {
     std::wstring prefix = folder.substr(0, end + 1);
     // A drive root keeps its backslash; other folders are named without one.
@@ -96,7 +97,9 @@ bool CreateFolderChain(const std::wstring& folder) {
     if (!driveRoot) prefix.pop_back();
     if (prefix.empty()) continue;
     if (platform::DirectoryExists(prefix)) continue;
-    if (!platform::CreateDirectoryAt(prefix) && platform::GetLastErrorCode() != platform::kErrorAlreadyExists) {
+    const bool made = access == FolderAccess::kPrivate ? platform::CreatePrivateDirectory(prefix)
+                                                       : platform::CreateDirectoryAt(prefix);
+    if (!made && platform::GetLastErrorCode() != platform::kErrorAlreadyExists) {
       return false;
     }
   }

@@ -31,9 +31,14 @@ std::wstring GetPublicDataFolder(const std::wstring& name);
 std::wstring GetTempDataFolder(const std::wstring& name);
 // The executable's folder + name (default "Tarnwick") + "\\", created.
 std::wstring GetSelfDataFolder(const std::wstring& name);
+
+// kPrivate: the levels created get access for SYSTEM, the Administrators and
+// the current user only (folders that will hold what runs elevated);
+// kInherited: they take the parent's access (an installation folder).
+enum class FolderAccess { kInherited, kPrivate };
 // Creates every prefix of `folder` that ends at a "\\" and does not exist
 // yet. False when one of them can not be created.
-bool CreateFolderChain(const std::wstring& folder);
+bool CreateFolderChain(const std::wstring& folder, FolderAccess access = FolderAccess::kInherited);
 
 // Free bytes available to the user on the folder's volume; 0 on failure.
 uint64_t GetDiskFreeBytes(const std::wstring& folder);
