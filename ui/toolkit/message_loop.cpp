@@ -4,6 +4,7 @@
 
 #include "system/log.h"
 #include "ui/toolkit/backend.h"
+#include "ui/toolkit/messages.h"
 #include "ui/toolkit/window.h"
 
 namespace toolkit {
@@ -71,7 +72,11 @@ bool MessageLoop::Step(uint32_t maxWaitMs) {
   platform::WindowMessage message;
   if (backend::WaitMessage(&message, WaitBudget(maxWaitMs))) {
     if (Window* window = Find(message.window)) {
-      window->Send(message.message, message.wParam, message.lParam);
+      if (message.message == kWmCopyData) {
+        window->OnCopyData(message.data);
+      } else {
+        window->Send(message.message, message.wParam, message.lParam);
+      }
     } else {
       Log(2, "[WARN] toolkit, message 0x%X for unknown window %u dropped.", message.message, message.window);
     }

@@ -6,6 +6,7 @@ namespace toolkit {
 
 inline constexpr uint32_t kWmMove = 0x0003;
 inline constexpr uint32_t kWmClose = 0x0010;
+inline constexpr uint32_t kWmCopyData = 0x004A;
 inline constexpr uint32_t kWmNcHitTest = 0x0084;
 inline constexpr uint32_t kWmNcLButtonDblClk = 0x00A3;
 inline constexpr uint32_t kWmKeyDown = 0x0100;

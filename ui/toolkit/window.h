@@ -46,6 +46,9 @@ class Window {
   virtual void OnNotify(const Notify&) {}
   // Sees every message first; true when it handled it (with `result`).
   virtual bool HandleOwnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
+  // The bytes of a WM_COPYDATA another process sent; they are its data,
+  // unchecked.
+  virtual void OnCopyData(const std::string& /*bytes*/) {}
   // A key-down before the focused control gets it; true swallows it.
   virtual bool FilterKey(uint32_t virtualKey);
   // "Caption" lets the window be dragged there. By default the caption band

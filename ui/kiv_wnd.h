@@ -1,0 +1,189 @@
+#pragma once
+// KivWnd: the installer's main window. It shows one of four pages (before,
+// downloading, after, failed), lets the user accept the terms, choose the
+// folder and language and start the installation, shows the progress and
+// the tray icon, and receives the manager's reports. It wires the pure
+// parts (agreement_line.h, progress_tick.h, attention_blink.h,
+// prompt_catalogue.h) to the controls of "skin.xml" and to its messages.
+//
+// The run itself (the prepare, download and install threads, the retries'
+// redownloads, the install-finished step, the end of the run) plugs in
+// through the protected hooks below.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/lang_text_format.h"
+#include "manager/kiv_notify_handler.h"
+#include "ui/attention_blink.h"
+#include "ui/progress_tick.h"
+#include "ui/prompt_catalogue.h"
+#include "ui/toolkit/window.h"
+#include "ui/tray_icon.h"
+
+class CAnalyticsEvents;
+class CMaskWnd;
+class KivMgr;
+class LangTable;
+class RunStats;
+
+namespace toolkit {
+class CheckBox;
+class ComboBox;
+class Edit;
+class ProgressBar;
+}  // namespace toolkit
+
+class KivWnd : public toolkit::Window, public KivNotifyHandler {
+ public:
+  KivWnd(KivMgr& mgr, LangTable& lang, RunStats& stats, CAnalyticsEvents& analytics);
+  ~KivWnd() override;
+
+  std::string LayoutFile() const override { return "skin.xml"; }
+  std::wstring WindowClassName() const override { return L"KIV"; }
+  void OnInit() override;
+  void OnNotify(const toolkit::Notify& notify) override;
+  bool HandleOwnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
+  bool FilterKey(uint32_t virtualKey) override;
+  toolkit::HitArea HitTest(toolkit::Point point) override;
+  void OnCopyData(const std::string& bytes) override;
+
+  // The manager's reports, on engine and install threads.
+  void OnFinished(DownTask& task, int result) override;
+  void OnDownloadProgress(int64_t totalBytes, int64_t doneBytes, int taskCount, int tasksWithProgress) override;
+  void OnInstall(DownTask& task, int code) override;
+
+  void ShowPageBefore();
+  void ShowPageDownloading();
+  void ShowPageAfter();
+  void ShowPageFailed();
+  // 0 folded, 1 settings, 2 licence, 3 privacy in the terms area.
+  void ShowExtendAera(int mode);
+  void LayOutAgreementLine();
+  void FilterLanglist(const std::wstring& languagesText);
+
+  // The message box: 1 ok, 2 cancel, 8 close. An empty title takes the
+  // type's default; an empty button text hides the button.
+  int ShowMessageBox(int type, const std::wstring& title, const std::wstring& content, const std::wstring& ok,
+                     const std::wstring& cancel);
+  // A prompt of the catalogue, its content filled with `values`; raises
+  // "pop_view" for prompts that name a page (the caller raises
+  // "pop_click" with the button word its answer means).
+  int ShowPrompt(Prompt prompt, const std::vector<LangTextValue>& values = {});
+
+  void MinimizeToTray();
+  void RestoreFromTray();
+  void SetTaskbarError();
+
+  int CurrentHeight() const { return currentHeight_; }
+  int ExtendMode() const { return extendMode_; }
+  bool ExitRequested() const { return exitRequested_; }
+  bool IsModalOpen() const { return modalOpen_; }
+  bool IsTrayIconPresent() const { return tray_ && tray_->IsPresent(); }
+  CMaskWnd* Mask() const { return mask_.get(); }
+  int RetryCount() const;
+  std::vector<int> RetryIds() const;
+
+ protected:
+  // --- The run (worker threads and the end of the run) plugs in here.
+  // WM_PREPARE_START: start the prepare thread unless it exists.
+  virtual void StartPrepareThread();
+  // WM_DOWNLOAD_START after the downloading page is shown.
+  virtual void StartDownloadThread();
+  // WM_INSTALL_FINISH.
+  virtual void OnInstallFinished();
+  // The install click once the terms are accepted (folder checks, prompts).
+  virtual void StartInstall();
+  // The close click on the first page (close confirmation, retention offer);
+  // true when the window is to close.
+  virtual bool ConfirmCloseBefore();
+  // WM_EXIT_APP before the loop ends: shortcut, downloads, statistics.
+  virtual void CloseKIV();
+  // WM_COMMAND 520 from the tray menu.
+  virtual void TrayExit();
+  // WM_APPLY_FINISH from the retention-offer apply.
+  virtual void OnApplyFinished();
+  // WM_BANNER_SHOW from the download thread.
+  virtual void ShowBanner();
+  // The product and page operations of the end of the run.
+  virtual bool StartProduct();
+  virtual void OpenPostInstallPages();
+  virtual void OpenPackagePage();
+  virtual void OpenInstallErrorPage();
+  // The failed page's send-report click (the support reporter).
+  virtual void SendReport();
+  // A terms page in the browser.
+  virtual void OpenUrl(const std::wstring& url);
+  // Waits up to `ms` for the prepare thread.
+  virtual void WaitPrepareThread(int ms);
+  // Whether a chosen folder may be the installation folder (protected
+  // folders, prompting when refused).
+  virtual bool CheckAdminPath(const std::wstring& folder);
+
+  // Hides the window and posts WM_EXIT_APP with `closeType` recorded.
+  void ExitWith(int closeType);
+  void Track(const std::string& event, const std::string& property = "", const std::string& value = "");
+  void ClickEvent(const std::string& button);
+
+  KivMgr& mgr_;
+  LangTable& lang_;
+  RunStats& stats_;
+  CAnalyticsEvents& analytics_;
+
+ private:
+  struct Controls;
+
+  template <class T>
+  T* Find(const std::wstring& name) const {
+    return dynamic_cast<T*>(FindControl(name));
+  }
+  void FindControls();
+  void SetPageTexts();
+  void ShowFolder();
+  void SetHeight(int height);
+  int SettingsHeight() const;
+  void ShowSettingsRow(bool shown);
+  void NavigateLicense(const std::wstring& url, const std::wstring& userData);
+  bool CompanionOffered() const;
+
+  void OnClick(toolkit::Control* sender);
+  void OnCloseClick();
+  void OnEulaOrPrivacyClick(bool eula);
+  void OnRunClick();
+  void SelectFolder();
+  int ShowPrivacyBox();
+  void OnTimer(toolkit::Control* sender, int id);
+  void OnProgressTick();
+  void OnAttentionTick();
+  void OnTrayNotify(intptr_t event);
+  void OnSystemClose();
+  // The retry rule of a failed download or install: true when the task
+  // was put on the retry list.
+  bool TakeRetry(DownTask& task, bool install);
+  // No retry left (on the UI thread): the failed page.
+  void FailRun(bool install);
+  std::wstring TipText(const wchar_t* key, bool withPercent) const;
+
+  std::unique_ptr<Controls> c_;
+  std::unique_ptr<TrayIcon> tray_;
+  std::unique_ptr<CMaskWnd> mask_;
+  std::wstring productName_, brand_, initialLanguageName_;
+  int productId_ = 0;
+  int width_ = 600;
+  int currentHeight_ = 400;
+  int extendMode_ = 0;
+  std::atomic<bool> exitRequested_{false}, modalOpen_{false}, trayExitRequested_{false};
+
+  // Progress display.
+  std::atomic<int16_t> downloadPercent_{0};
+  ProgressState progress_;
+  int displayedPercent_ = 0;
+  int installerPercent_ = 0;
+  AttentionBlink blink_;
+
+  int retryCount_ = 0;  // under retryLock_
+  std::vector<int> retryIds_;
+  mutable std::mutex retryLock_;
+};
