@@ -73,6 +73,10 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler {
   // "pop_click" with the button word its answer means).
   int ShowPrompt(Prompt prompt, const std::vector<LangTextValue>& values = {});
 
+  // The privacy box over this window: 1 agree, 2 not agree.
+  int ShowPrivacyBox();
+  bool TermsAccepted() const;
+
   void MinimizeToTray();
   void RestoreFromTray();
   void SetTaskbarError();
@@ -153,7 +157,6 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler {
   void OnEulaOrPrivacyClick(bool eula);
   void OnRunClick();
   void SelectFolder();
-  int ShowPrivacyBox();
   void OnTimer(toolkit::Control* sender, int id);
   void OnProgressTick();
   void OnAttentionTick();

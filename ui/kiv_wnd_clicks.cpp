@@ -139,6 +139,8 @@ void KivWnd::SelectFolder() {
   mgr_.runConfig.Set(&RunConfig::InstallPath, folder);
 }
 
+bool KivWnd::TermsAccepted() const { return c_->agree->IsSelected(); }
+
 int KivWnd::ShowPrivacyBox() {
   if (!Skin()) return 0;
   modalOpen_ = true;
