@@ -77,6 +77,9 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler {
   int ShowPrivacyBox();
   bool TermsAccepted() const;
 
+  // The progress timer, once the tasks are handed to the engine.
+  void StartProgressDisplay();
+
   void MinimizeToTray();
   void RestoreFromTray();
   void SetTaskbarError();

@@ -36,6 +36,8 @@ void KivWnd::OnTimer(toolkit::Control* sender, int id) {
   }
 }
 
+void KivWnd::StartProgressDisplay() { SetTimer(c_->progress, kProgressTimer, 1000); }
+
 void KivWnd::OnProgressTick() {
   ProgressFacts facts;
   facts.downloadPercent = downloadPercent_.load();

@@ -1,0 +1,348 @@
+// The main window built from the embedded skin and driven as a user, the
+// manager, the shell and the installer package would: pages, the settings
+// and terms areas, the prompts, the progress display and the tray icon.
+#include "ui/kiv_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "config/lang_table.h"
+#include "manager/down_task.h"
+#include "manager/kiv_mgr.h"
+#include "platform/testing/journal_entries.h"
+#include "platform/testing/machine_fixture.h"
+#include "system/text_convert.h"
+#include "telemetry/analytics_events.h"
+#include "telemetry/run_stats.h"
+#include "ui/mask_wnd.h"
+#include "ui/toolkit/headless_driver.h"
+#include "ui/toolkit/message_loop.h"
+#include "ui/toolkit/progress_bar.h"
+#include "ui/window_messages.h"
+
+namespace {
+
+using platform::testing::JournalEntries;
+using toolkit::HeadlessDriver;
+using toolkit::MessageLoop;
+
+class RecordingKivWnd : public KivWnd {
+ public:
+  using KivWnd::KivWnd;
+  std::vector<std::string> hooks;
+
+ protected:
+  void StartPrepareThread() override { hooks.push_back("prepare"); }
+  void StartDownloadThread() override { hooks.push_back("download"); }
+};
+
+// The toolkit window of this process with that class and title.
+toolkit::Window* TopWindow(const wchar_t* className, const wchar_t* title) {
+  return MessageLoop::Instance().Find(platform::FindTopLevelWindow(className, title));
+}
+
+class KivWndTest : public platform::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    events_ = std::make_unique<CAnalyticsEvents>(Scratch());
+    mgr_ = std::make_unique<KivMgr>(ManagerServices{&stats_, events_.get()});
+    mgr_->productConfig.ProductID = L"1001";
+    mgr_->productConfig.ProductName = L"Tarn Editor";
+    mgr_->productConfig.InstallTime = L"120";
+    mgr_->runtimeConfig.filesize = L"1073741824";
+    mgr_->productConfig.Url_License = L"https://terms.example/licence";
+    ASSERT_TRUE(lang_.loadLangXML(L"Tarn"));
+    ASSERT_TRUE(skin_.OpenResource());
+    window_ = std::make_unique<RecordingKivWnd>(*mgr_, lang_, stats_, *events_);
+    ASSERT_TRUE(window_->Create(skin_, 0, L"KIV"));
+    window_->Show(true);
+    MessageLoop::Instance().RunPending();
+  }
+  void TearDown() override {
+    window_.reset();
+    MachineTest::TearDown();
+  }
+
+  std::wstring Text(const wchar_t* key) const { return lang_.GetText(key); }
+  void ShowDownloadingPage() {
+    window_->Post(WM_DOWNLOAD_START);
+    MessageLoop::Instance().RunPending();
+  }
+  void Tick(int times = 1) {
+    for (int i = 0; i < times; ++i) ASSERT_TRUE(user_().FireTimer(L"progress_download", kProgressTimer));
+  }
+  int Bar() const {
+    return dynamic_cast<toolkit::ProgressBar*>(window_->FindControl(L"progress_download"))->Value();
+  }
+  HeadlessDriver user_() { return HeadlessDriver(*window_); }
+  bool Visible() const { return platform::IsWindowVisibleNow(window_->Handle()); }
+
+  RunStats stats_;
+  std::unique_ptr<CAnalyticsEvents> events_;
+  std::unique_ptr<KivMgr> mgr_;
+  LangTable lang_;
+  toolkit::SkinArchive skin_;
+  std::unique_ptr<RecordingKivWnd> window_;
+};
+
+TEST_F(KivWndTest, StartsOnTheFirstPageWithItsTextsAndAsksForThePreparation) {
+  HeadlessDriver user(*window_);
+  EXPECT_TRUE(user.IsShown(L"btn_install"));
+  EXPECT_TRUE(window_->FindControl(L"btn_install")->IsEnabled());  // the layout declares it disabled
+  EXPECT_EQ(user.TextOf(L"btn_install"), Text(L"Btn_Install"));
+  EXPECT_EQ(user.TextOf(L"lbl_agree"), Text(L"main_privacy_tip"));
+  EXPECT_FALSE(user.IsShown(L"lay_download"));
+  EXPECT_FALSE(user.IsShown(L"edit_install_dir"));
+  EXPECT_EQ(window_->CurrentHeight(), 400);
+  EXPECT_EQ(window_->hooks, std::vector<std::string>{"prepare"});
+  EXPECT_EQ(mgr_->runConfig.Get(&RunConfig::SelectLang), lang_.CurrentLanguage());
+  EXPECT_TRUE(window_->IsTimerSet(window_->FindControl(L"web_license"), kLicenseTimer));
+  EXPECT_TRUE(window_->IsTimerSet(window_->FindControl(L"btn_run"), kAttentionTimer));
+  // Hit-testing: the page's background drags the window, its buttons do not.
+  EXPECT_EQ(user.HitTest(20, 200), toolkit::HitArea::kCaption);
+  EXPECT_EQ(user.HitTest(300, 270), toolkit::HitArea::kClient);
+}
+
+TEST_F(KivWndTest, SettingsAndTermsAreasOpenAndFold) {
+  HeadlessDriver user(*window_);
+  // The licence page loads once, shortly after the start.
+  ASSERT_TRUE(user.FireTimer(L"web_license", kLicenseTimer));
+  EXPECT_EQ(window_->FindControl(L"web_license")->Attribute(L"url"), L"https://terms.example/licence");
+  EXPECT_FALSE(window_->IsTimerSet(window_->FindControl(L"web_license"), kLicenseTimer));
+
+  ASSERT_TRUE(user.Click(L"btn_settings"));
+  EXPECT_EQ(window_->CurrentHeight(), 440);
+  EXPECT_EQ(window_->WindowRect().bottom - window_->WindowRect().top, 440);
+  EXPECT_TRUE(user.IsShown(L"edit_install_dir"));
+  EXPECT_TRUE(user.IsShown(L"btn_upIcon"));
+  EXPECT_FALSE(user.IsShown(L"cmb_language"));  // kept hidden
+  ASSERT_TRUE(user.Click(L"btn_upIcon"));
+  EXPECT_EQ(window_->CurrentHeight(), 400);
+  EXPECT_FALSE(user.IsShown(L"edit_install_dir"));
+
+  // Without terms URLs the terms show in the window's own area.
+  ASSERT_TRUE(user.Click(L"btn_eula"));
+  EXPECT_EQ(window_->CurrentHeight(), 536);
+  EXPECT_EQ(window_->ExtendMode(), 2);
+  EXPECT_TRUE(user.IsShown(L"lay_license"));
+  EXPECT_EQ(window_->FindControl(L"web_license")->Attribute(L"url"), L"https://terms.example/licence#license");
+  ASSERT_TRUE(user.Click(L"btn_privacy"));  // switches the area to the privacy page
+  EXPECT_EQ(window_->ExtendMode(), 3);
+  EXPECT_EQ(window_->CurrentHeight(), 536);
+  EXPECT_EQ(window_->FindControl(L"web_license")->Attribute(L"userdata"), L"privacy");
+  ASSERT_TRUE(user.Click(L"btn_privacy"));
+  EXPECT_EQ(window_->CurrentHeight(), 400);
+  EXPECT_FALSE(user.IsShown(L"lay_license"));
+}
+
+TEST_F(KivWndTest, InstallWaitsForTheTermsThenShowsTheDownloadingPage) {
+  HeadlessDriver user(*window_);
+  std::wstring boxTitle;
+  MessageLoop::Instance().AddIdleAction([&] {
+    toolkit::Window* box = TopWindow(L"kiv_privacybox", L"privacybox");
+    ASSERT_NE(box, nullptr);
+    HeadlessDriver boxUser(*box);
+    boxTitle = boxUser.TextOf(L"lbl_title");
+    boxUser.Click(L"btn_not_agree");
+  });
+  ASSERT_TRUE(user.Click(L"btn_install"));
+  EXPECT_EQ(boxTitle, Text(L"privacy_wnd_title"));
+  EXPECT_TRUE(user.IsShown(L"lay_before"));
+  EXPECT_EQ(window_->hooks, std::vector<std::string>{"prepare"});
+
+  ASSERT_TRUE(user.Click(L"cbx_agree"));
+  ASSERT_TRUE(user.Click(L"btn_install"));
+  MessageLoop::Instance().RunPending();
+  EXPECT_FALSE(user.IsShown(L"lay_before"));
+  EXPECT_FALSE(user.IsShown(L"lay_caption"));
+  EXPECT_TRUE(user.IsShown(L"lay_download"));
+  EXPECT_EQ(window_->hooks, (std::vector<std::string>{"prepare", "download"}));
+  EXPECT_FALSE(window_->IsTimerSet(window_->FindControl(L"btn_run"), kAttentionTimer));
+  ASSERT_NE(window_->Mask(), nullptr);
+  EXPECT_TRUE(window_->Mask()->IsVisible());
+  EXPECT_FALSE(HeadlessDriver(*window_->Mask()).IsShown(L"btn_close"));
+}
+
+TEST_F(KivWndTest, PromptsShowTheirCatalogueTextsAndReturnTheButton) {
+  struct Case {
+    Prompt prompt;
+    const wchar_t* button;
+    int result;
+  };
+  for (const Case& c : {Case{Prompt::kCloseConfirmation, L"btn_cancel", 2}, Case{Prompt::kCloseConfirmation, L"btn_ok", 1},
+                        Case{Prompt::kNotSupportX86, L"btn_close", 8}}) {
+    const PromptSpec& spec = PromptSpecOf(c.prompt);
+    std::wstring title, content;
+    bool okShown = false, modal = false;
+    MessageLoop::Instance().AddIdleAction([&] {
+      toolkit::Window* box = TopWindow(L"kiv_messagebox", L"messagebox");
+      ASSERT_NE(box, nullptr);
+      HeadlessDriver boxUser(*box);
+      title = boxUser.TextOf(L"lbl_title");
+      content = boxUser.TextOf(L"edit_content");
+      okShown = boxUser.IsShown(L"btn_ok");
+      modal = window_->IsModalOpen();
+      boxUser.Click(c.button);
+    });
+    EXPECT_EQ(window_->ShowPrompt(c.prompt), c.result);
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(window_->IsModalOpen());
+    EXPECT_EQ(content, Text(spec.content));
+    EXPECT_EQ(title, *spec.title ? Text(spec.title) : Text(DefaultTitleKey(spec.type)));
+    EXPECT_EQ(okShown, *spec.ok != L'\0');
+  }
+}
+
+TEST_F(KivWndTest, ProgressComesFromTheReportsThroughTheTick) {
+  ShowDownloadingPage();
+  HeadlessDriver user(*window_);
+  window_->StartProgressDisplay();
+  Tick();  // nothing reported yet
+  EXPECT_EQ(Bar(), 1);
+  EXPECT_EQ(user.TextOf(L"lbl_progress_value"), L"1%");
+
+  // Half the bytes of one of two tasks: 0.5 x 500 / 1000 x 70 = 17.
+  std::thread engine([this] { window_->OnDownloadProgress(1000, 500, 2, 1); });
+  engine.join();
+  Tick();
+  EXPECT_EQ(Bar(), 17);
+  EXPECT_EQ(user.TextOf(L"lbl_progress_value"), L"17%");
+  EXPECT_EQ(stats_.Get("downgrogress"), "17");
+  // 1 GiB: 300 s in all, 83 % of it left = 249 s.
+  EXPECT_EQ(user.TextOf(L"lbl_progress_tip"), FormatLangText(Text(L"new_download_time_tip"), {4, 9}));
+  EXPECT_FALSE(user.IsShown(L"lbl_wait_for_time_tip"));
+  auto taskbar = JournalEntries("taskbar_progress");
+  ASSERT_FALSE(taskbar.empty());
+  EXPECT_EQ(taskbar.back().at("value"), "17");
+  EXPECT_EQ(taskbar.back().at("state"), "normal");
+
+  // A smaller report never moves the bar back.
+  window_->OnDownloadProgress(1000, 100, 2, 2);
+  Tick();
+  EXPECT_EQ(Bar(), 17);
+}
+
+TEST_F(KivWndTest, TheInstallersOwnPercentageTakesOverNearTheEnd) {
+  ShowDownloadingPage();
+  HeadlessDriver user(*window_);
+  window_->StartProgressDisplay();
+  window_->OnDownloadProgress(100, 100, 1, 1);  // 70: the download is done
+  window_->Post(WM_INSTALL_PROGRESS, 0);        // 0 never overrides
+  MessageLoop::Instance().RunPending();
+  Tick(80);  // 120 s estimate: 0.25 a tick, 90 after 80 ticks
+  EXPECT_EQ(user.TextOf(L"lbl_progress_value"), L"90%");
+  EXPECT_EQ(user.TextOf(L"lbl_progress_tip"), FormatLangText(Text(L"new_install_time_tip"), {0, 30}));
+
+  window_->Post(WM_INSTALL_PROGRESS, 55);
+  MessageLoop::Instance().RunPending();
+  Tick();
+  EXPECT_EQ(user.TextOf(L"lbl_progress_value"), L"95%");
+  EXPECT_EQ(Bar(), 95);
+  window_->Post(WM_INSTALL_PROGRESS, 150);  // out of range: the last value stays
+  MessageLoop::Instance().RunPending();
+  Tick();
+  EXPECT_EQ(user.TextOf(L"lbl_progress_value"), L"95%");
+}
+
+TEST_F(KivWndTest, TheTrayIconComesAndGoesWithTheWindow) {
+  ShowDownloadingPage();
+  window_->StartProgressDisplay();
+  window_->OnDownloadProgress(100, 50, 1, 1);  // 35
+  Tick();
+  ASSERT_NE(window_->Mask(), nullptr);
+  ASSERT_TRUE(HeadlessDriver(*window_->Mask()).Click(L"btn_minimal"));
+  const std::string tip =
+      WideToUtf8(FormatLangText(Text(L"TrayIconTip2"), {std::wstring(L"Tarn Editor"), 35, std::wstring(L"%")}));
+  auto icons = JournalEntries("tray_icon");
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].at("action"), "add");
+  EXPECT_EQ(icons[0].at("id"), "101");
+  EXPECT_EQ(icons[0].at("message"), std::to_string(WM_TRAY_NOTIFY));
+  EXPECT_EQ(icons[0].at("balloon_title"), "Tarn Editor");
+  EXPECT_EQ(icons[0].at("balloon"), tip);
+  EXPECT_EQ(icons[0].at("tip"), "");  // no tooltip until the next tick
+  EXPECT_TRUE(window_->IsTrayIconPresent());
+  EXPECT_FALSE(Visible());
+  EXPECT_FALSE(window_->Mask()->IsVisible());
+
+  Tick();  // the tooltip follows the progress
+  icons = JournalEntries("tray_icon");
+  ASSERT_EQ(icons.size(), 2u);
+  EXPECT_EQ(icons[1].at("action"), "modify");
+  EXPECT_EQ(icons[1].at("tip"), tip);
+  EXPECT_EQ(icons[1].count("balloon"), 0u);
+
+  window_->Post(WM_TRAY_NOTIFY, 7, kTrayLButtonUp);  // not our icon
+  window_->Post(WM_TRAY_NOTIFY, kTrayIconId, kTrayRButtonUp);
+  MessageLoop::Instance().RunPending();
+  EXPECT_FALSE(Visible());
+  auto menus = JournalEntries("tray_menu");
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].at("command"), "520");
+
+  window_->Post(WM_TRAY_NOTIFY, kTrayIconId, kTrayLButtonUp);
+  MessageLoop::Instance().RunPending();
+  icons = JournalEntries("tray_icon");
+  ASSERT_EQ(icons.size(), 3u);
+  EXPECT_EQ(icons[2].at("action"), "delete");
+  EXPECT_TRUE(Visible());
+  EXPECT_TRUE(window_->Mask()->IsVisible());
+  EXPECT_FALSE(window_->IsTrayIconPresent());
+}
+
+TEST_F(KivWndTest, SystemCloseHidesTheWindowDuringTheDownloadAndEndsTheRunOtherwise) {
+  HeadlessDriver user(*window_);
+  user.PressKey(toolkit::kVkEscape);  // swallowed
+  EXPECT_TRUE(Visible());
+
+  ShowDownloadingPage();
+  user.SystemClose();
+  EXPECT_FALSE(Visible());
+  EXPECT_FALSE(window_->ExitRequested());
+
+  window_->Post(WM_EXIT_APP);  // any end of the run
+  EXPECT_EQ(MessageLoop::Instance().Run(), 0);
+  EXPECT_TRUE(window_->ExitRequested());
+}
+
+TEST_F(KivWndTest, FirstPageSystemCloseRecordsItsCloseType) {
+  HeadlessDriver(*window_).SystemClose();
+  EXPECT_EQ(MessageLoop::Instance().Run(), 0);
+  EXPECT_EQ(stats_.Get("closetype"), "2");
+}
+
+TEST_F(KivWndTest, NinthFailureShowsTheFailedPage) {
+  ShowDownloadingPage();
+  DownTask task;
+  task.id = 1001;
+  std::thread engine([&] {
+    for (int i = 0; i < 9; ++i) window_->OnFinished(task, 3);
+  });
+  engine.join();
+  EXPECT_EQ(window_->RetryCount(), 8);
+  EXPECT_EQ(window_->RetryIds(), std::vector<int>(8, 1001));
+  EXPECT_EQ(task.downloadRetryCount.Get(), 8);
+  MessageLoop::Instance().RunPending();
+  HeadlessDriver user(*window_);
+  EXPECT_TRUE(user.IsShown(L"lay_failed"));
+  EXPECT_FALSE(user.IsShown(L"lay_download"));
+  EXPECT_EQ(JournalEntries("taskbar_progress").back().at("state"), "error");
+  // The report needs a contact.
+  EXPECT_FALSE(window_->FindControl(L"btn_send_report")->IsEnabled());
+  ASSERT_TRUE(user.TypeText(L"edit_contact", L"  "));
+  EXPECT_FALSE(window_->FindControl(L"btn_send_report")->IsEnabled());
+  ASSERT_TRUE(user.TypeText(L"edit_contact", L"me"));
+  EXPECT_TRUE(window_->FindControl(L"btn_send_report")->IsEnabled());
+}
+
+TEST_F(KivWndTest, CopyDataFromOtherProcessesIsCheckedBeforeItIsKept) {
+  // Hostile bytes: odd, oversized, control characters; none may crash or be kept.
+  for (const std::string& bytes : {std::string("abc"), std::string(1 << 20, 'x'), std::string("\x01\x00", 2)}) {
+    window_->OnCopyData(bytes);
+  }
+  EXPECT_TRUE(Visible());
+}
+
+}  // namespace
