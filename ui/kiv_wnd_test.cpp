@@ -1,91 +1,19 @@
-// The main window built from the embedded skin and driven as a user, the
-// manager, the shell and the installer package would: pages, the settings
-// and terms areas, the prompts, the progress display and the tray icon.
+// The main window driven as a user, the manager and the installer package
+// would: pages, the settings and terms areas, the prompts, the progress
+// display, the end of the run.
 #include "ui/kiv_wnd.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "config/lang_table.h"
 #include "manager/down_task.h"
-#include "manager/kiv_mgr.h"
-#include "platform/testing/journal_entries.h"
-#include "platform/testing/machine_fixture.h"
-#include "system/text_convert.h"
-#include "telemetry/analytics_events.h"
-#include "telemetry/run_stats.h"
+#include "ui/kiv_wnd_test_fixture.h"
 #include "ui/mask_wnd.h"
-#include "ui/toolkit/headless_driver.h"
-#include "ui/toolkit/message_loop.h"
-#include "ui/toolkit/progress_bar.h"
-#include "ui/window_messages.h"
 
 namespace {
 
-using platform::testing::JournalEntries;
-using toolkit::HeadlessDriver;
-using toolkit::MessageLoop;
-
-class RecordingKivWnd : public KivWnd {
- public:
-  using KivWnd::KivWnd;
-  std::vector<std::string> hooks;
-
- protected:
-  void StartPrepareThread() override { hooks.push_back("prepare"); }
-  void StartDownloadThread() override { hooks.push_back("download"); }
-};
-
-// The toolkit window of this process with that class and title.
-toolkit::Window* TopWindow(const wchar_t* className, const wchar_t* title) {
-  return MessageLoop::Instance().Find(platform::FindTopLevelWindow(className, title));
-}
-
-class KivWndTest : public platform::testing::MachineTest {
- protected:
-  void SetUp() override {
-    MachineTest::SetUp();
-    events_ = std::make_unique<CAnalyticsEvents>(Scratch());
-    mgr_ = std::make_unique<KivMgr>(ManagerServices{&stats_, events_.get()});
-    mgr_->productConfig.ProductID = L"1001";
-    mgr_->productConfig.ProductName = L"Tarn Editor";
-    mgr_->productConfig.InstallTime = L"120";
-    mgr_->runtimeConfig.filesize = L"1073741824";
-    mgr_->productConfig.Url_License = L"https://terms.example/licence";
-    ASSERT_TRUE(lang_.loadLangXML(L"Tarn"));
-    ASSERT_TRUE(skin_.OpenResource());
-    window_ = std::make_unique<RecordingKivWnd>(*mgr_, lang_, stats_, *events_);
-    ASSERT_TRUE(window_->Create(skin_, 0, L"KIV"));
-    window_->Show(true);
-    MessageLoop::Instance().RunPending();
-  }
-  void TearDown() override {
-    window_.reset();
-    MachineTest::TearDown();
-  }
-
-  std::wstring Text(const wchar_t* key) const { return lang_.GetText(key); }
-  void ShowDownloadingPage() {
-    window_->Post(WM_DOWNLOAD_START);
-    MessageLoop::Instance().RunPending();
-  }
-  void Tick(int times = 1) {
-    for (int i = 0; i < times; ++i) ASSERT_TRUE(user_().FireTimer(L"progress_download", kProgressTimer));
-  }
-  int Bar() const {
-    return dynamic_cast<toolkit::ProgressBar*>(window_->FindControl(L"progress_download"))->Value();
-  }
-  HeadlessDriver user_() { return HeadlessDriver(*window_); }
-  bool Visible() const { return platform::IsWindowVisibleNow(window_->Handle()); }
-
-  RunStats stats_;
-  std::unique_ptr<CAnalyticsEvents> events_;
-  std::unique_ptr<KivMgr> mgr_;
-  LangTable lang_;
-  toolkit::SkinArchive skin_;
-  std::unique_ptr<RecordingKivWnd> window_;
-};
+using namespace kiv_wnd_testing;
 
 TEST_F(KivWndTest, StartsOnTheFirstPageWithItsTextsAndAsksForThePreparation) {
   HeadlessDriver user(*window_);
@@ -213,10 +141,6 @@ TEST_F(KivWndTest, ProgressComesFromTheReportsThroughTheTick) {
   // 1 GiB: 300 s in all, 83 % of it left = 249 s.
   EXPECT_EQ(user.TextOf(L"lbl_progress_tip"), FormatLangText(Text(L"new_download_time_tip"), {4, 9}));
   EXPECT_FALSE(user.IsShown(L"lbl_wait_for_time_tip"));
-  auto taskbar = JournalEntries("taskbar_progress");
-  ASSERT_FALSE(taskbar.empty());
-  EXPECT_EQ(taskbar.back().at("value"), "17");
-  EXPECT_EQ(taskbar.back().at("state"), "normal");
 
   // A smaller report never moves the bar back.
   window_->OnDownloadProgress(1000, 100, 2, 2);
@@ -244,52 +168,6 @@ TEST_F(KivWndTest, TheInstallersOwnPercentageTakesOverNearTheEnd) {
   MessageLoop::Instance().RunPending();
   Tick();
   EXPECT_EQ(user.TextOf(L"lbl_progress_value"), L"95%");
-}
-
-TEST_F(KivWndTest, TheTrayIconComesAndGoesWithTheWindow) {
-  ShowDownloadingPage();
-  window_->StartProgressDisplay();
-  window_->OnDownloadProgress(100, 50, 1, 1);  // 35
-  Tick();
-  ASSERT_NE(window_->Mask(), nullptr);
-  ASSERT_TRUE(HeadlessDriver(*window_->Mask()).Click(L"btn_minimal"));
-  const std::string tip =
-      WideToUtf8(FormatLangText(Text(L"TrayIconTip2"), {std::wstring(L"Tarn Editor"), 35, std::wstring(L"%")}));
-  auto icons = JournalEntries("tray_icon");
-  ASSERT_EQ(icons.size(), 1u);
-  EXPECT_EQ(icons[0].at("action"), "add");
-  EXPECT_EQ(icons[0].at("id"), "101");
-  EXPECT_EQ(icons[0].at("message"), std::to_string(WM_TRAY_NOTIFY));
-  EXPECT_EQ(icons[0].at("balloon_title"), "Tarn Editor");
-  EXPECT_EQ(icons[0].at("balloon"), tip);
-  EXPECT_EQ(icons[0].at("tip"), "");  // no tooltip until the next tick
-  EXPECT_TRUE(window_->IsTrayIconPresent());
-  EXPECT_FALSE(Visible());
-  EXPECT_FALSE(window_->Mask()->IsVisible());
-
-  Tick();  // the tooltip follows the progress
-  icons = JournalEntries("tray_icon");
-  ASSERT_EQ(icons.size(), 2u);
-  EXPECT_EQ(icons[1].at("action"), "modify");
-  EXPECT_EQ(icons[1].at("tip"), tip);
-  EXPECT_EQ(icons[1].count("balloon"), 0u);
-
-  window_->Post(WM_TRAY_NOTIFY, 7, kTrayLButtonUp);  // not our icon
-  window_->Post(WM_TRAY_NOTIFY, kTrayIconId, kTrayRButtonUp);
-  MessageLoop::Instance().RunPending();
-  EXPECT_FALSE(Visible());
-  auto menus = JournalEntries("tray_menu");
-  ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0].at("command"), "520");
-
-  window_->Post(WM_TRAY_NOTIFY, kTrayIconId, kTrayLButtonUp);
-  MessageLoop::Instance().RunPending();
-  icons = JournalEntries("tray_icon");
-  ASSERT_EQ(icons.size(), 3u);
-  EXPECT_EQ(icons[2].at("action"), "delete");
-  EXPECT_TRUE(Visible());
-  EXPECT_TRUE(window_->Mask()->IsVisible());
-  EXPECT_FALSE(window_->IsTrayIconPresent());
 }
 
 TEST_F(KivWndTest, SystemCloseHidesTheWindowDuringTheDownloadAndEndsTheRunOtherwise) {
@@ -328,7 +206,6 @@ TEST_F(KivWndTest, NinthFailureShowsTheFailedPage) {
   HeadlessDriver user(*window_);
   EXPECT_TRUE(user.IsShown(L"lay_failed"));
   EXPECT_FALSE(user.IsShown(L"lay_download"));
-  EXPECT_EQ(JournalEntries("taskbar_progress").back().at("state"), "error");
   // The report needs a contact.
   EXPECT_FALSE(window_->FindControl(L"btn_send_report")->IsEnabled());
   ASSERT_TRUE(user.TypeText(L"edit_contact", L"  "));

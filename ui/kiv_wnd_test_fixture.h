@@ -1,0 +1,87 @@
+#pragma once
+// The main window built from the embedded skin, with a manager, a language
+// table and run statistics of its own, and the run's threads left out (the
+// hooks only record that they were asked for).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/lang_table.h"
+#include "manager/kiv_mgr.h"
+#include "platform/testing/machine_fixture.h"
+#include "telemetry/analytics_events.h"
+#include "telemetry/run_stats.h"
+#include "ui/kiv_wnd.h"
+#include "ui/toolkit/headless_driver.h"
+#include "ui/toolkit/message_loop.h"
+#include "ui/toolkit/progress_bar.h"
+#include "ui/window_messages.h"
+
+namespace kiv_wnd_testing {
+
+using toolkit::HeadlessDriver;
+using toolkit::MessageLoop;
+
+class RecordingKivWnd : public KivWnd {
+ public:
+  using KivWnd::KivWnd;
+  std::vector<std::string> hooks;
+
+ protected:
+  void StartPrepareThread() override { hooks.push_back("prepare"); }
+  void StartDownloadThread() override { hooks.push_back("download"); }
+};
+
+// The toolkit window of this process with that class and title.
+inline toolkit::Window* TopWindow(const wchar_t* className, const wchar_t* title) {
+  return MessageLoop::Instance().Find(platform::FindTopLevelWindow(className, title));
+}
+
+class KivWndTest : public platform::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    events_ = std::make_unique<CAnalyticsEvents>(Scratch());
+    mgr_ = std::make_unique<KivMgr>(ManagerServices{&stats_, events_.get()});
+    mgr_->productConfig.ProductID = L"1001";
+    mgr_->productConfig.ProductName = L"Tarn Editor";
+    mgr_->productConfig.InstallTime = L"120";
+    mgr_->runtimeConfig.filesize = L"1073741824";
+    mgr_->productConfig.Url_License = L"https://terms.example/licence";
+    ASSERT_TRUE(lang_.loadLangXML(L"Tarn"));
+    ASSERT_TRUE(skin_.OpenResource());
+    window_ = std::make_unique<RecordingKivWnd>(*mgr_, lang_, stats_, *events_);
+    ASSERT_TRUE(window_->Create(skin_, 0, L"KIV"));
+    window_->Show(true);
+    MessageLoop::Instance().RunPending();
+  }
+  void TearDown() override {
+    window_.reset();
+    MachineTest::TearDown();
+  }
+
+  std::wstring Text(const wchar_t* key) const { return lang_.GetText(key); }
+  void ShowDownloadingPage() {
+    window_->Post(WM_DOWNLOAD_START);
+    MessageLoop::Instance().RunPending();
+  }
+  void Tick(int times = 1) {
+    for (int i = 0; i < times; ++i) ASSERT_TRUE(user_().FireTimer(L"progress_download", kProgressTimer));
+  }
+  int Bar() const {
+    return dynamic_cast<toolkit::ProgressBar*>(window_->FindControl(L"progress_download"))->Value();
+  }
+  HeadlessDriver user_() { return HeadlessDriver(*window_); }
+  bool Visible() const { return platform::IsWindowVisibleNow(window_->Handle()); }
+
+  RunStats stats_;
+  std::unique_ptr<CAnalyticsEvents> events_;
+  std::unique_ptr<KivMgr> mgr_;
+  LangTable lang_;
+  toolkit::SkinArchive skin_;
+  std::unique_ptr<RecordingKivWnd> window_;
+};
+
+}  // namespace kiv_wnd_testing
