@@ -144,8 +144,11 @@ int KivWnd::ShowPrompt(Prompt prompt, const std::vector<LangTextValue>& values) 
 
 void KivWnd::OnDownloadProgress(int64_t totalBytes, int64_t doneBytes, int taskCount, int tasksWithProgress) {
   if (totalBytes <= 0 || taskCount <= 0) return;
+  // Downloads fill 0..70 of the bar. 70 rather than 100 x 0.7: 0.7 has no
+  // exact binary value, and on the 32-bit build's x87 arithmetic a complete
+  // download would come out at 69.999... and stop the bar at 69.
   double share = static_cast<double>(tasksWithProgress) / taskCount;
-  auto percent = static_cast<int16_t>(share * static_cast<double>(doneBytes) * 100 * 0.7 / static_cast<double>(totalBytes));
+  auto percent = static_cast<int16_t>(share * static_cast<double>(doneBytes) * 70 / static_cast<double>(totalBytes));
   downloadPercent_ = percent;
   stats_.SetInt("downgrogress", percent);
 }

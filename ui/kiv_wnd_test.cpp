@@ -26,7 +26,9 @@ TEST_F(KivWndTest, StartsOnTheFirstPageWithItsTextsAndAsksForThePreparation) {
   EXPECT_EQ(window_->CurrentHeight(), 400);
   EXPECT_EQ(window_->hooks, std::vector<std::string>{"prepare"});
   EXPECT_EQ(mgr_->runConfig.Get(&RunConfig::SelectLang), lang_.CurrentLanguage());
-  EXPECT_TRUE(window_->IsTimerSet(window_->FindControl(L"web_license"), kLicenseTimer));
+  // The licence page loads once, shortly after the start.
+  EXPECT_EQ(window_->FindControl(L"web_license")->Attribute(L"url"), L"https://terms.example/licence");
+  EXPECT_FALSE(window_->IsTimerSet(window_->FindControl(L"web_license"), kLicenseTimer));
   EXPECT_TRUE(window_->IsTimerSet(window_->FindControl(L"btn_run"), kAttentionTimer));
   // Hit-testing: the page's background drags the window, its buttons do not.
   EXPECT_EQ(user.HitTest(20, 200), toolkit::HitArea::kCaption);
@@ -35,11 +37,6 @@ TEST_F(KivWndTest, StartsOnTheFirstPageWithItsTextsAndAsksForThePreparation) {
 
 TEST_F(KivWndTest, SettingsAndTermsAreasOpenAndFold) {
   HeadlessDriver user(*window_);
-  // The licence page loads once, shortly after the start.
-  ASSERT_TRUE(user.FireTimer(L"web_license", kLicenseTimer));
-  EXPECT_EQ(window_->FindControl(L"web_license")->Attribute(L"url"), L"https://terms.example/licence");
-  EXPECT_FALSE(window_->IsTimerSet(window_->FindControl(L"web_license"), kLicenseTimer));
-
   ASSERT_TRUE(user.Click(L"btn_settings"));
   EXPECT_EQ(window_->CurrentHeight(), 440);
   EXPECT_EQ(window_->WindowRect().bottom - window_->WindowRect().top, 440);

@@ -4,6 +4,7 @@
 // hooks only record that they were asked for).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class KivWndTest : public platform::testing::MachineTest {
     ASSERT_TRUE(window_->Create(skin_, 0, L"KIV"));
     window_->Show(true);
     MessageLoop::Instance().RunPending();
+    // The licence page's one-off 10 ms timer: fired before any test begins.
+    MessageLoop::Instance().RunFor(std::chrono::milliseconds(50));
   }
   void TearDown() override {
     window_.reset();
