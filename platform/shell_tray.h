@@ -14,10 +14,10 @@ struct TrayIconData {
   WindowHandle owner = 0;
   uint32_t id = 0;
   uint32_t callbackMessage = 0;
-  int iconResource = 0;         // icon resource id of this executable
-  std::wstring tip;             // cut to 127 characters
-  std::wstring balloonText;     // cut to 254 characters; empty: no balloon
-  std::wstring balloonTitle;    // cut to 62 characters
+  int iconResource = 0;       // icon resource id of this executable
+  std::wstring tip;           // cut to 127 characters
+  std::wstring balloonText;   // cut to 254 characters; empty: no balloon
+  std::wstring balloonTitle;  // cut to 62 characters
   uint32_t balloonTimeoutMs = 0;
 };
 

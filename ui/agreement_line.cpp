@@ -35,8 +35,8 @@ AgreementLine LayOutAgreementLine(const AgreementTexts& t) {
   const int x2 = (kWindowWidth - line.secondWidth) / 2;
   line.check = {x1, y1, x1 + 16, y1 + 16};
   line.agree = TextBox(x1 + 21, y1, t.agree);
-  line.privacy = oneLine || splitAfterPrivacy ? TextBox(x1 + 21 + wA + 5, y1, t.privacy)
-                                              : TextBox(x2, kSecondLineTop, t.privacy);
+  line.privacy =
+      oneLine || splitAfterPrivacy ? TextBox(x1 + 21 + wA + 5, y1, t.privacy) : TextBox(x2, kSecondLineTop, t.privacy);
   const int y = oneLine ? y1 : kSecondLineTop;
   const int andX = splitAfterPrivacy ? x2 : line.privacy.left + wP + 5;
   line.conjunction = TextBox(andX, y, t.conjunction);

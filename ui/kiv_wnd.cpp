@@ -152,7 +152,7 @@ void KivWnd::SetPageTexts() {
     if (toolkit::Control* control = FindControl(name)) control->SetText(lang_.GetText(key));
   }
   const std::pair<toolkit::Edit*, const wchar_t*> hints[] = {{c_->contact, L"contact_tip"},
-                                                              {c_->remark, L"remark_tip"}};
+                                                             {c_->remark, L"remark_tip"}};
   for (const auto& [edit, key] : hints) {
     if (!edit) continue;
     edit->SetHintText(lang_.GetText(key));
@@ -245,11 +245,12 @@ bool KivWnd::CompanionOffered() const { return mgr_.HasForkDependents(); }
 
 int KivWnd::SettingsHeight() const {
   return CompanionOffered() && !lang_.GetTextOrEmpty(L"Lbl_Install_Msw").empty() ? kSettingsWithCompanionHeight
-                                                                                  : kSettingsHeight;
+                                                                                 : kSettingsHeight;
 }
 
 void KivWnd::ShowSettingsRow(bool shown) {
-  for (toolkit::Control* control : {c_->installDirLabel, static_cast<toolkit::Control*>(c_->installDir), c_->selectDir}) {
+  for (toolkit::Control* control :
+       {c_->installDirLabel, static_cast<toolkit::Control*>(c_->installDir), c_->selectDir}) {
     control->SetVisible(shown);
   }
 }

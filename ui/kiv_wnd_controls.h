@@ -8,12 +8,11 @@
 #include "ui/toolkit/progress_bar.h"
 
 struct KivWnd::Controls {
-  toolkit::Control *caption, *before, *install, *agreeText, *privacy, *conjunction, *eula, *tail, *settings,
-      *downIcon, *upIcon, *installDirLabel, *selectDir, *folderBack, *languageLabel, *extLayout, *tail2,
-      *licenseArea, *license, *download, *banner, *progressTip, *progressValue, *waitTip, *after, *run, *failed,
-      *title, *sendReport;
+  toolkit::Control *caption, *before, *install, *agreeText, *privacy, *conjunction, *eula, *tail, *settings, *downIcon,
+      *upIcon, *installDirLabel, *selectDir, *folderBack, *languageLabel, *extLayout, *tail2, *licenseArea, *license,
+      *download, *banner, *progressTip, *progressValue, *waitTip, *after, *run, *failed, *title, *sendReport;
   toolkit::CheckBox *agree, *extInstall;
   toolkit::Edit *installDir, *package, *contact, *remark;
-  toolkit::ComboBox* language;
-  toolkit::ProgressBar* progress;
+  toolkit::ComboBox *language;
+  toolkit::ProgressBar *progress;
 };

@@ -96,8 +96,9 @@ TEST_F(KivWndTest, PromptsShowTheirCatalogueTextsAndReturnTheButton) {
     const wchar_t* button;
     int result;
   };
-  for (const Case& c : {Case{Prompt::kCloseConfirmation, L"btn_cancel", 2}, Case{Prompt::kCloseConfirmation, L"btn_ok", 1},
-                        Case{Prompt::kNotSupportX86, L"btn_close", 8}}) {
+  for (const Case& c :
+       {Case{Prompt::kCloseConfirmation, L"btn_cancel", 2}, Case{Prompt::kCloseConfirmation, L"btn_ok", 1},
+        Case{Prompt::kNotSupportX86, L"btn_close", 8}}) {
     const PromptSpec& spec = PromptSpecOf(c.prompt);
     std::wstring title, content;
     bool okShown = false, modal = false;

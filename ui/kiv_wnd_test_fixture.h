@@ -73,9 +73,7 @@ class KivWndTest : public platform::testing::MachineTest {
   void Tick(int times = 1) {
     for (int i = 0; i < times; ++i) ASSERT_TRUE(user_().FireTimer(L"progress_download", kProgressTimer));
   }
-  int Bar() const {
-    return dynamic_cast<toolkit::ProgressBar*>(window_->FindControl(L"progress_download"))->Value();
-  }
+  int Bar() const { return dynamic_cast<toolkit::ProgressBar*>(window_->FindControl(L"progress_download"))->Value(); }
   HeadlessDriver user_() { return HeadlessDriver(*window_); }
   bool Visible() const { return platform::IsWindowVisibleNow(window_->Handle()); }
 

@@ -24,6 +24,5 @@ class CMaskWnd : public toolkit::Window {
  private:
   void ShowTip(bool shown);
 
-  toolkit::Control *minimise_ = nullptr, *close_ = nullptr, *closeTip_ = nullptr, *tipBack_ = nullptr,
-                   *tip_ = nullptr;
+  toolkit::Control *minimise_ = nullptr, *close_ = nullptr, *closeTip_ = nullptr, *tipBack_ = nullptr, *tip_ = nullptr;
 };

@@ -20,9 +20,11 @@ toolkit::Rect FixedRect(const toolkit::Control* control) {
 
 }  // namespace
 
-CMessageBoxWnd::CMessageBoxWnd(std::wstring title, int type, std::wstring content, std::wstring ok,
-                               std::wstring cancel)
-    : title_(std::move(title)), content_(std::move(content)), ok_(std::move(ok)), cancel_(std::move(cancel)),
+CMessageBoxWnd::CMessageBoxWnd(std::wstring title, int type, std::wstring content, std::wstring ok, std::wstring cancel)
+    : title_(std::move(title)),
+      content_(std::move(content)),
+      ok_(std::move(ok)),
+      cancel_(std::move(cancel)),
       type_(type) {}
 
 void CMessageBoxWnd::OnInit() {

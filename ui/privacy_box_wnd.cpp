@@ -28,8 +28,13 @@ void SetText(toolkit::Control* control, const std::wstring& text) {
 
 CPrivacyBoxWnd::CPrivacyBoxWnd(KivMgr& mgr, LangTable& lang, CAnalyticsEvents& analytics, std::wstring title,
                                std::wstring content, std::wstring agree, std::wstring notAgree)
-    : mgr_(mgr), lang_(lang), analytics_(analytics), title_(std::move(title)), content_(std::move(content)),
-      agree_(std::move(agree)), notAgree_(std::move(notAgree)) {
+    : mgr_(mgr),
+      lang_(lang),
+      analytics_(analytics),
+      title_(std::move(title)),
+      content_(std::move(content)),
+      agree_(std::move(agree)),
+      notAgree_(std::move(notAgree)) {
   Log(3, "[INFO] wstrTitle = %s", WideToAnsi(title_).c_str());
   Log(3, "[INFO] wstrContent = %s", WideToAnsi(content_).c_str());
   Log(3, "[INFO] m_wstrBtnAgreeInstall = %s", WideToAnsi(agree_).c_str());

@@ -12,8 +12,8 @@ class LangTable;
 
 class CPrivacyBoxWnd : public toolkit::Window {
  public:
-  CPrivacyBoxWnd(KivMgr& mgr, LangTable& lang, CAnalyticsEvents& analytics, std::wstring title,
-                 std::wstring content, std::wstring agree, std::wstring notAgree);
+  CPrivacyBoxWnd(KivMgr& mgr, LangTable& lang, CAnalyticsEvents& analytics, std::wstring title, std::wstring content,
+                 std::wstring agree, std::wstring notAgree);
 
   std::string LayoutFile() const override { return "privacybox.xml"; }
   std::wstring WindowClassName() const override { return L"kiv_privacybox"; }

@@ -15,7 +15,10 @@ void LogText(const char* format, const std::wstring& text) { Log(3, format, Wide
 
 CRedeemBoxWnd::CRedeemBoxWnd(KivWnd& mainWindow, std::wstring title, std::wstring content, std::wstring ok,
                              std::wstring cancel)
-    : mainWindow_(mainWindow), title_(std::move(title)), content_(std::move(content)), ok_(std::move(ok)),
+    : mainWindow_(mainWindow),
+      title_(std::move(title)),
+      content_(std::move(content)),
+      ok_(std::move(ok)),
       cancel_(std::move(cancel)) {
   LogText("[INFO] wstrTitle = %s", title_);
   LogText("[INFO] wstrContent = %s", content_);

@@ -115,7 +115,7 @@ TEST(RedeemEmailTest, ChecksEmptinessLengthInBytesAndForm) {
       {"a_b-c@x-y.z_w.cn", EmailCheck::kOk},
       {"a@b.", EmailCheck::kInvalid},
       {"a@@b.c", EmailCheck::kInvalid},
-      {"\xC3\xA9@b.com", EmailCheck::kInvalid},                      // é: not a letter of the pattern
+      {"\xC3\xA9@b.com", EmailCheck::kInvalid},  // é: not a letter of the pattern
       {std::string(16, '\xE4') + std::string(32, 'a') + "@b.c", EmailCheck::kTooLong},  // bytes, not characters
   };
   for (const auto& [address, expected] : cases) EXPECT_EQ(CheckRedeemEmail(address), expected) << address;
@@ -135,10 +135,11 @@ TEST(CopyDataTextTest, ReadsBoundedTextsAndRefusesWhatCannotBeOne) {
   EXPECT_EQ(CopyDataText(Utf16(u"ok") + std::string("\0\0junk", 6)), std::wstring(L"ok"));  // up to the terminator
   EXPECT_EQ(CopyDataText(Utf16(u"\x5b89\x88c5")), std::wstring(L"\x5b89\x88c5"));
   const std::string refused[] = {
-      "",                                               // nothing
-      "abc",                                            // odd byte count
-      Utf16(u"a\x0001" u"b"),                           // control character
-      std::string(2, '\0'),                             // empty text
+      "",     // nothing
+      "abc",  // odd byte count
+      Utf16(u"a\x0001"
+            u"b"),                                         // control character
+      std::string(2, '\0'),                                // empty text
       Utf16(std::u16string(kMaxCopyDataChars + 1, u'x')),  // too long
   };
   for (const std::string& bytes : refused) EXPECT_EQ(CopyDataText(bytes), std::nullopt) << bytes.size();

@@ -41,9 +41,9 @@ bool DeleteTrayIcon(WindowHandle owner, uint32_t id) {
 }
 
 void ShowTrayMenu(WindowHandle owner, const std::wstring& itemText, uint32_t commandId) {
-  sim::AppendJournal("tray_menu", {{"owner", std::to_string(owner)},
-                                   {"item", sim::Utf8Of(itemText)},
-                                   {"command", std::to_string(commandId)}});
+  sim::AppendJournal(
+      "tray_menu",
+      {{"owner", std::to_string(owner)}, {"item", sim::Utf8Of(itemText)}, {"command", std::to_string(commandId)}});
 }
 
 bool SetTaskbarProgress(WindowHandle window, TaskbarState state, int value) {
