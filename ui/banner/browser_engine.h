@@ -17,7 +17,7 @@ class BrowserEngine {
   // DocumentComplete or NavigateError. False when nothing could be started
   // (NavigateError has then been raised).
   virtual bool Navigate(const std::wstring& url) = 0;
-  // Loads the current page again, unless it is still loading.
+  // Loads the current page again (once it has loaded, when it is loading).
   virtual void Refresh() = 0;
   // Calls the page's script function `name` with one text argument (UI
   // thread). False, with the reason in *errorDescription when known, when

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <utility>
+
 #include "engine/curl_global.h"
 #include "engine/http_request.h"
 #include "system/log.h"
@@ -73,28 +75,24 @@ SimBrowserEngine::~SimBrowserEngine() {
 
 bool SimBrowserEngine::Navigate(const std::wstring& url) {
   const uint64_t generation = ++generation_;
+  const bool fetched = IsWebUrl(url);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     url_ = url;
-    loaded_ = false;
     document_.clear();
+    loaded_ = url == L"about:blank";
+    loading_ = fetched;
+    refreshAfterLoad_ = false;
   }
   if (url == L"about:blank") {
-    loading_ = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      loaded_ = true;
-    }
     control_.RaiseDocumentComplete(url);
     return true;
   }
-  if (!IsWebUrl(url)) {
-    loading_ = false;
+  if (!fetched) {
     control_.RaiseNavigateError(url, true, -static_cast<int>(CURLE_UNSUPPORTED_PROTOCOL));
     return false;
   }
   ReapFinished();
-  loading_ = true;
   auto fetch = std::make_unique<Fetch>();
   Fetch* started = fetch.get();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -110,10 +108,13 @@ void SimBrowserEngine::Refresh() {
   std::wstring url;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (loading_) {
+      refreshAfterLoad_ = true;
+      return;
+    }
     url = url_;
   }
-  if (url.empty() || loading_) return;
-  Navigate(url);
+  if (!url.empty()) Navigate(url);
 }
 
 void SimBrowserEngine::Load(const std::wstring& url, uint64_t generation) {
@@ -158,9 +159,17 @@ void SimBrowserEngine::Load(const std::wstring& url, uint64_t generation) {
     }
     control_.RaiseDocumentComplete(url);
   }
-  // Cleared after the event, so that a Refresh seen as "still loading" is
-  // covered by the event it waited for.
-  if (Current(generation)) loading_ = false;
+  // Ended after the event: a Refresh that came while the page was loading
+  // (the owner setting its data, say) loads it once more, so its
+  // completion is seen with what the owner did meanwhile.
+  bool again;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!Current(generation)) return;
+    loading_ = false;
+    again = std::exchange(refreshAfterLoad_, false);
+  }
+  if (again) Navigate(url);
 }
 
 bool SimBrowserEngine::InvokePageFunction(const std::wstring& name, const std::wstring& argument,

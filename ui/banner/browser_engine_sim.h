@@ -35,8 +35,6 @@ class SimBrowserEngine : public BrowserEngine {
   std::vector<std::pair<std::wstring, std::wstring>> PageCalls() const;
   // The loaded document (UTF-8 as served); empty while none is loaded.
   std::string Document() const;
-  // Whether a navigation is under way.
-  bool Loading() const { return loading_; }
 
  private:
   struct Fetch {
@@ -49,12 +47,13 @@ class SimBrowserEngine : public BrowserEngine {
 
   CWebBrowserExUI& control_;
   std::atomic<uint64_t> generation_{0};  // a newer navigation abandons the older ones
-  std::atomic<bool> loading_{false};
   std::atomic<bool> stopping_{false};
 
   mutable std::mutex mutex_;  // everything below
   std::wstring url_;
   bool loaded_ = false;
+  bool loading_ = false;
+  bool refreshAfterLoad_ = false;  // a Refresh came while loading
   std::string document_;
   std::vector<std::pair<std::wstring, std::wstring>> calls_;
   std::vector<std::unique_ptr<Fetch>> fetches_;

@@ -94,13 +94,18 @@ TEST_F(WebBrowserExTest, LoadedBannerCompletesAndItsScriptFunctionIsReached) {
   EXPECT_FALSE(browser_.InvokePageFunction(std::wstring(kPageFunction), L"x", &description));  // nothing loaded yet
   EXPECT_FALSE(description.empty());
 
+  // The banner's load: navigate, mark, refresh. However the load and the
+  // refresh fall, the page loads twice and the last completion is seen with
+  // the mark.
   ASSERT_TRUE(browser_.Navigate(Url("/banner.html?_t=1")));
   browser_.SetUserData(L"banner");
-  auto seen = events_.WaitFor(1);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].kind, "complete");
-  EXPECT_EQ(seen[0].url, Url("/banner.html?_t=1"));
-  EXPECT_EQ(server_.RequestCount("/banner.html"), 1);
+  browser_.Refresh();
+  auto seen = events_.WaitFor(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen.back().kind, "complete");
+  EXPECT_EQ(seen.back().url, Url("/banner.html?_t=1"));
+  EXPECT_EQ(seen.back().userData, L"banner");
+  EXPECT_EQ(server_.RequestCount("/banner.html"), 2);
   EXPECT_EQ(Engine().Document(), kBannerPage);
 
   EXPECT_TRUE(browser_.InvokePageFunction(std::wstring(kPageFunction), std::wstring(kShowContentText)));
@@ -111,13 +116,12 @@ TEST_F(WebBrowserExTest, LoadedBannerCompletesAndItsScriptFunctionIsReached) {
   EXPECT_EQ(calls[0].first, L"TWAppInvoke");
   EXPECT_EQ(calls[0].second, kShowContentText);
 
-  // A refresh loads the page again and completes again, now with the owner's data.
+  // A refresh of a loaded page loads it again.
   browser_.Refresh();
-  seen = events_.WaitFor(2);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1].kind, "complete");
-  EXPECT_EQ(seen[1].userData, L"banner");
-  EXPECT_EQ(server_.RequestCount("/banner.html"), 2);
+  seen = events_.WaitFor(3);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen.back().kind, "complete");
+  EXPECT_EQ(server_.RequestCount("/banner.html"), 3);
 }
 
 TEST_F(WebBrowserExTest, BannerThatFailsIsAbsentWithItsErrorRaised) {
@@ -162,7 +166,7 @@ TEST_F(WebBrowserExTest, NewerNavigationAbandonsTheStalledOne) {
   for (int i = 0; i < 500 && server_.RequestCount("/stalled.html") == 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  browser_.Refresh();  // still loading: no second request
+  browser_.Refresh();  // still loading: deferred, then dropped by the newer navigation
   ASSERT_TRUE(browser_.Navigate(L"about:blank"));
   ASSERT_TRUE(browser_.Navigate(Url("/banner.html")));
   const auto seen = events_.WaitFor(2);
