@@ -24,6 +24,10 @@ bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs);
 bool ReportsMoves();
 // The window's look changed.
 void Repaint(Window& window);
+// A modal run takes input from its owner and gives it back. The Win32
+// backend tells the system, so that Windows itself refuses the owner's
+// clicks and keys and gives the focus back to it at the end.
+void EnableInput(platform::WindowHandle window, bool enabled);
 
 }  // namespace backend
 }  // namespace toolkit

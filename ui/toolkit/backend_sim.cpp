@@ -15,4 +15,7 @@ bool ReportsMoves() { return false; }
 
 void Repaint(Window&) {}
 
+// The toolkit window keeps its own enabled state; nothing else takes input.
+void EnableInput(platform::WindowHandle, bool) {}
+
 }  // namespace toolkit::backend

@@ -66,6 +66,10 @@ bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {
 
 bool ReportsMoves() { return true; }
 
+void EnableInput(platform::WindowHandle window, bool enabled) {
+  if (window != 0) EnableWindow(platform::win::HwndOf(window), enabled ? TRUE : FALSE);
+}
+
 void Repaint(Window& window) {
   if (window.Handle() != 0) InvalidateRect(platform::win::HwndOf(window.Handle()), nullptr, FALSE);
 }

@@ -222,12 +222,15 @@ void Window::OnMouse(uint32_t message, Point point) {
 int Window::ShowModal() {
   Window* owner = MessageLoop::Instance().Find(owner_);
   if (owner) owner->enabled_ = false;
+  backend::EnableInput(owner_, false);
   modal_ = true;
   modalDone_ = false;
   Show(true);
   MessageLoop::Instance().RunUntil([this] { return modalDone_; });
   modal_ = false;
+  // The owner first, so that the system activates it when this one hides.
   if (owner) owner->enabled_ = true;
+  backend::EnableInput(owner_, true);
   Show(false);
   return modalResult_;
 }
