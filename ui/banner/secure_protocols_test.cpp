@@ -18,13 +18,13 @@ class SecureProtocolsTest : public platform::testing::MachineTest {};
 
 TEST_F(SecureProtocolsTest, WidensOnlyWithoutTls11Or12AndPutsTheValueBack) {
   struct Case {
-    const char* seed;  // the value's member in the profile, empty: no value
+    const char* seed;  // the value's member in the profile
     uint32_t before, widened;
     bool changes;
   };
   const Case cases[] = {
       {R"("SecureProtocols": 168)", 0xA8, 0xAA8, true},  // SSL 3.0 and TLS 1.0 only
-      {"", 0, 0xA00, true},
+      {R"("SecureProtocols": 0)", 0, 0xA00, true},  // as a missing value reads
       {R"("SecureProtocols": 2728)", 0xAA8, 0xAA8, false},
       {R"("SecureProtocols": 2048)", 0x800, 0x800, false},  // TLS 1.2 alone is enough
       {R"("SecureProtocols": 512)", 0x200, 0x200, false},
