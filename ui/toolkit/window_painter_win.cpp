@@ -77,6 +77,19 @@ void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const ImageS
   }
 }
 
+// The image for the control's state: "disabledimage", "pushedimage" (the
+// button is down and the mouse still over it) or "hotimage" when the layout
+// gives one, else the background image.
+ImageSpec StateImage(const Window& window, const Control& control) {
+  const wchar_t* state = !control.IsEnabled()                                      ? L"disabledimage"
+                         : window.Pressed() == &control && window.Hot() == &control ? L"pushedimage"
+                         : window.Hot() == &control                                 ? L"hotimage"
+                                                                                    : nullptr;
+  ImageSpec image;
+  if (state && ParseImageSpec(control.Attribute(state), &image) && !image.file.empty()) return image;
+  return control.BkImage();
+}
+
 void DrawControlText(Window& window, HDC dc, const Control& control, const std::wstring& text, COLORREF color) {
   if (text.empty()) return;
   HFONT font = CreateGdiFont(window.FontOf(control));
@@ -98,8 +111,9 @@ void PaintControl(Window& window, HDC dc, Gdiplus::Graphics& graphics, const Con
   const Rect& r = control.Pos();
   uint32_t color = 0;
   if (ParseColor(control.Attribute(L"bkcolor"), &color)) FillRectWith(dc, r, ColorRefOf(color));
-  if (!control.BkImage().file.empty() && window.Skin()) {
-    if (Gdiplus::Bitmap* image = ImageOf(*window.Skin(), control.BkImage().file)) DrawImage(graphics, *image, control.BkImage(), r);
+  const ImageSpec look = StateImage(window, control);
+  if (!look.file.empty() && window.Skin()) {
+    if (Gdiplus::Bitmap* image = ImageOf(*window.Skin(), look.file)) DrawImage(graphics, *image, look, r);
   }
   if (auto* progress = dynamic_cast<const ProgressBar*>(&control)) {
     Rect done = r;
