@@ -9,6 +9,7 @@
 
 namespace toolkit {
 
+class ComboBox;
 class Window;
 
 namespace backend {
@@ -24,6 +25,15 @@ bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs);
 bool ReportsMoves();
 // The window's look changed.
 void Repaint(Window& window);
+// A modal run takes input from its owner and gives it back. The Win32
+// backend tells the system, so that Windows itself refuses the owner's
+// clicks and keys and gives the focus back to it at the end.
+void EnableInput(platform::WindowHandle window, bool enabled);
+// Shows the combo's list below it and waits for the user: the index of the
+// item clicked, or -1 when the list was dismissed (a click elsewhere,
+// Escape, another window taking the mouse). The headless backend shows no
+// list (-1): its users choose items through SelectItem.
+int DropDown(Window& window, const ComboBox& combo);
 
 }  // namespace backend
 }  // namespace toolkit

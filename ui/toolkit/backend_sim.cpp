@@ -15,4 +15,9 @@ bool ReportsMoves() { return false; }
 
 void Repaint(Window&) {}
 
+// The toolkit window keeps its own enabled state; nothing else takes input.
+void EnableInput(platform::WindowHandle, bool) {}
+
+int DropDown(Window&, const ComboBox&) { return -1; }
+
 }  // namespace toolkit::backend

@@ -20,6 +20,8 @@ bool ForTheToolkit(UINT message, WPARAM wParam) {
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
     case WM_KEYDOWN:
     case WM_CHAR:
     case WM_NCHITTEST:
@@ -45,6 +47,11 @@ LRESULT CALLBACK ToolkitProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   }
   if (window && message == WM_ERASEBKGND) return 1;  // the painter covers everything
+  if (window && message == WM_MOUSEMOVE) {
+    // Asks for WM_MOUSELEAVE, so the hot control cools when the mouse goes.
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+    TrackMouseEvent(&track);
+  }
   if (window && ForTheToolkit(message, wParam)) return window->Send(message, wParam, lParam);
   if (message == WM_NCDESTROY) RemovePropW(hwnd, kPreviousProc);
   return previous ? CallWindowProcW(previous, hwnd, message, wParam, lParam)
@@ -65,6 +72,10 @@ bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {
 }
 
 bool ReportsMoves() { return true; }
+
+void EnableInput(platform::WindowHandle window, bool enabled) {
+  if (window != 0) EnableWindow(platform::win::HwndOf(window), enabled ? TRUE : FALSE);
+}
 
 void Repaint(Window& window) {
   if (window.Handle() != 0) InvalidateRect(platform::win::HwndOf(window.Handle()), nullptr, FALSE);

@@ -1,5 +1,7 @@
 #include "ui/toolkit/combo_box.h"
 
+#include "ui/toolkit/backend.h"
+
 namespace toolkit {
 
 std::wstring ComboBox::ItemText(int index) const { return index >= 0 && index < Count() ? items_[index].text : L""; }
@@ -27,6 +29,26 @@ void ComboBox::RemoveAll() {
   items_.clear();
   selected_ = -1;
   SetText(L"");
+}
+
+void ComboBox::Activate() {
+  if (!GetWindow() || Count() == 0) return;
+  const int chosen = backend::DropDown(*GetWindow(), *this);
+  if (chosen >= 0) SelectItem(chosen);
+}
+
+int ComboBox::ItemHeight(int index) const {
+  if (index < 0 || index >= Count()) return 0;
+  return items_[index].height > 0 ? items_[index].height : kDefaultItemHeight;
+}
+
+int ComboBox::ItemAt(int y) const {
+  if (y < 0) return -1;
+  for (int index = 0; index < Count(); ++index) {
+    y -= ItemHeight(index);
+    if (y < 0) return index;
+  }
+  return -1;
 }
 
 bool ComboBox::SelectItem(int index, bool notify) {

@@ -37,6 +37,14 @@ class ComboBox : public Control {
   // Also: dropboxsize ("w,h"), itemselectedbkcolor, itemhotbkcolor.
   bool SetAttribute(const std::wstring& name, const std::wstring& value) override;
   bool AcceptsMouse() const override { return true; }
+  // A click opens the list; the item the user clicks there is chosen.
+  void Activate() override;
+
+  // The height an item takes in the list (its own, else the default), and
+  // the item at `y` pixels below the list's top (-1: none).
+  static constexpr int kDefaultItemHeight = 24;
+  int ItemHeight(int index) const;
+  int ItemAt(int y) const;
 
  private:
   std::vector<Item> items_;

@@ -15,6 +15,8 @@ inline constexpr uint32_t kWmSysCommand = 0x0112;
 inline constexpr uint32_t kWmTimer = 0x0113;
 inline constexpr uint32_t kWmLButtonDown = 0x0201;
 inline constexpr uint32_t kWmLButtonUp = 0x0202;
+inline constexpr uint32_t kWmMouseMove = 0x0200;
+inline constexpr uint32_t kWmMouseLeave = 0x02A3;
 inline constexpr uint32_t kWmUser = 0x0400;
 inline constexpr uint32_t kWmApp = 0x8000;
 

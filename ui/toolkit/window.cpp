@@ -183,7 +183,11 @@ intptr_t Window::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   switch (message) {
     case kWmLButtonDown:
     case kWmLButtonUp:
+    case kWmMouseMove:
       if (enabled_) OnMouse(message, {ParamX(lParam), ParamY(lParam)});
+      return 0;
+    case kWmMouseLeave:
+      SetHot(nullptr);
       return 0;
     case kWmKeyDown:
       if (enabled_ && !FilterKey(static_cast<uint32_t>(wParam)) && wParam == kVkEscape && modal_) Close(0);
@@ -207,27 +211,41 @@ intptr_t Window::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   }
 }
 
+void Window::SetHot(Control* control) {
+  if (control == hot_) return;
+  hot_ = control;
+  Invalidate();
+}
+
 void Window::OnMouse(uint32_t message, Point point) {
   Control* target = ControlAt(point, true);
+  if (target && !target->IsEnabled()) target = nullptr;
+  SetHot(target);
+  if (message == kWmMouseMove) return;
   if (message == kWmLButtonDown) {
-    pressed_ = target && target->IsEnabled() ? target : nullptr;
+    pressed_ = target;
     SetFocus(pressed_);
+    Invalidate();
     return;
   }
   Control* pressed = pressed_;
   pressed_ = nullptr;
+  Invalidate();
   if (pressed && pressed == target && pressed->IsEnabled()) pressed->Activate();
 }
 
 int Window::ShowModal() {
   Window* owner = MessageLoop::Instance().Find(owner_);
   if (owner) owner->enabled_ = false;
+  backend::EnableInput(owner_, false);
   modal_ = true;
   modalDone_ = false;
   Show(true);
   MessageLoop::Instance().RunUntil([this] { return modalDone_; });
   modal_ = false;
+  // The owner first, so that the system activates it when this one hides.
   if (owner) owner->enabled_ = true;
+  backend::EnableInput(owner_, true);
   Show(false);
   return modalResult_;
 }

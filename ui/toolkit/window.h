@@ -69,6 +69,10 @@ class Window {
   // The size of `text` in the control's font (see text_metrics.h).
   Size MeasureText(const Control& control, const std::wstring& text, int wrapWidth = 0) const;
   Control* Focused() const { return focused_; }
+  // The enabled control under the mouse, and the one the button went down
+  // on (until it comes up): what a painter shows as hot and pushed.
+  Control* Hot() const { return hot_; }
+  Control* Pressed() const { return pressed_; }
   // Raises "setfocus" on the control that gains the focus.
   void SetFocus(Control* control);
   // Places every control again; done before input and when asked.
@@ -112,6 +116,7 @@ class Window {
  private:
   intptr_t Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void OnMouse(uint32_t message, Point point);
+  void SetHot(Control* control);
   void Destroy();
 
   platform::WindowHandle handle_ = 0, owner_ = 0;
@@ -124,6 +129,7 @@ class Window {
   TimerTable timers_;
   Control* focused_ = nullptr;
   Control* pressed_ = nullptr;
+  Control* hot_ = nullptr;
   bool layoutDirty_ = true, visible_ = false, enabled_ = true;
   bool modal_ = false, modalDone_ = false;
   int modalResult_ = 0;

@@ -17,6 +17,7 @@ using std::min;
 #include "ui/toolkit/check_box.h"
 #include "ui/toolkit/edit.h"
 #include "ui/toolkit/gdi_font.h"
+#include "ui/toolkit/nine_part.h"
 #include "ui/toolkit/progress_bar.h"
 #include "ui/toolkit/window.h"
 
@@ -61,8 +62,32 @@ void FillRectWith(HDC dc, const Rect& r, COLORREF color) {
   DeleteObject(brush);
 }
 
-void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const Rect& r) {
-  graphics.DrawImage(&image, Gdiplus::Rect(r.left, r.top, r.Width(), r.Height()));
+// The image's source area (the whole file unless given) laid on the control
+// in nine parts when it has a corner. Edge pixels are mirrored, not blended
+// with the transparent outside, so stretched parts keep clean borders.
+void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const ImageSpec& spec, const Rect& r) {
+  Rect source = spec.source;
+  if (source == Rect{}) source = {0, 0, static_cast<int>(image.GetWidth()), static_cast<int>(image.GetHeight())};
+  Gdiplus::ImageAttributes attributes;
+  attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+  for (const ImagePart& part : NinePartLayout(r, source, spec.corner)) {
+    graphics.DrawImage(&image, Gdiplus::Rect(part.dest.left, part.dest.top, part.dest.Width(), part.dest.Height()),
+                       part.source.left, part.source.top, part.source.Width(), part.source.Height(),
+                       Gdiplus::UnitPixel, &attributes);
+  }
+}
+
+// The image for the control's state: "disabledimage", "pushedimage" (the
+// button is down and the mouse still over it) or "hotimage" when the layout
+// gives one, else the background image.
+ImageSpec StateImage(const Window& window, const Control& control) {
+  const wchar_t* state = !control.IsEnabled()                                      ? L"disabledimage"
+                         : window.Pressed() == &control && window.Hot() == &control ? L"pushedimage"
+                         : window.Hot() == &control                                 ? L"hotimage"
+                                                                                    : nullptr;
+  ImageSpec image;
+  if (state && ParseImageSpec(control.Attribute(state), &image) && !image.file.empty()) return image;
+  return control.BkImage();
 }
 
 void DrawControlText(Window& window, HDC dc, const Control& control, const std::wstring& text, COLORREF color) {
@@ -86,8 +111,9 @@ void PaintControl(Window& window, HDC dc, Gdiplus::Graphics& graphics, const Con
   const Rect& r = control.Pos();
   uint32_t color = 0;
   if (ParseColor(control.Attribute(L"bkcolor"), &color)) FillRectWith(dc, r, ColorRefOf(color));
-  if (!control.BkImage().file.empty() && window.Skin()) {
-    if (Gdiplus::Bitmap* image = ImageOf(*window.Skin(), control.BkImage().file)) DrawImage(graphics, *image, r);
+  const ImageSpec look = StateImage(window, control);
+  if (!look.file.empty() && window.Skin()) {
+    if (Gdiplus::Bitmap* image = ImageOf(*window.Skin(), look.file)) DrawImage(graphics, *image, look, r);
   }
   if (auto* progress = dynamic_cast<const ProgressBar*>(&control)) {
     Rect done = r;

@@ -53,5 +53,56 @@ TEST_F(WindowPainterTest, PaintsColoursImagesProgressAndTextOfShownControlsOnly)
   ReleaseDC(nullptr, screen);
 }
 
+class StatesWindow : public Window {
+  std::string LayoutFile() const override { return "states.xml"; }
+  std::wstring WindowClassName() const override { return L"kiv_states_test"; }
+};
+
+// The colour the painter gives the point in the window as it now is.
+COLORREF PaintedAt(Window& window, int x, int y) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  PaintWindow(window, dc);
+  const COLORREF color = GetPixel(dc, x, y);
+  SelectObject(dc, previous);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return color;
+}
+
+TEST_F(WindowPainterTest, ButtonsShowTheirHotPushedAndDisabledImages) {
+  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  SkinArchive skin;
+  ASSERT_TRUE(skin.Open(bytes.str()));
+  StatesWindow window;
+  ASSERT_TRUE(window.Create(skin, 0, L"States"));
+  const COLORREF red = RGB(0xFF, 0, 0), green = RGB(0x20, 0xC0, 0x40), blue = RGB(0x20, 0x40, 0xE0);
+  struct Step {
+    const char* what;
+    UINT message;
+    int x;
+    COLORREF button, disabled;
+  };
+  const Step steps[] = {
+      {"at rest", 0, 0, red, blue},
+      {"mouse over it", WM_MOUSEMOVE, 20, green, blue},
+      {"button down", WM_LBUTTONDOWN, 20, blue, blue},
+      {"dragged off while down", WM_MOUSEMOVE, 70, red, blue},  // the disabled one never turns hot
+      {"back over it", WM_MOUSEMOVE, 20, blue, blue},
+      {"button up", WM_LBUTTONUP, 20, green, blue},
+      {"mouse gone", WM_MOUSELEAVE, 0, red, blue},
+  };
+  for (const Step& step : steps) {
+    if (step.message) window.Send(step.message, 0, MAKELPARAM(step.x, 20));
+    EXPECT_EQ(PaintedAt(window, 25, 20), step.button) << step.what;
+    EXPECT_EQ(PaintedAt(window, 75, 20), step.disabled) << step.what;
+  }
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -1,0 +1,71 @@
+#include "ui/banner/web_browser_ex.h"
+
+#include "platform/case_fold.h"
+#include "system/log.h"
+#include "system/text_convert.h"
+#include "ui/banner/script_bridge.h"
+
+namespace banner {
+
+CWebBrowserExUI::CWebBrowserExUI() : toolkit::Control(std::wstring(kTag)), engine_(MakeBrowserEngine(*this)) {}
+
+// The engine goes first: it may still be raising events that reach this control.
+CWebBrowserExUI::~CWebBrowserExUI() { engine_.reset(); }
+
+std::unique_ptr<toolkit::Control> CWebBrowserExUI::CreateForTag(const std::wstring& kind) {
+  if (!platform::EqualsIgnoreCase(kind, std::wstring(kTag))) return nullptr;
+  return std::make_unique<CWebBrowserExUI>();
+}
+
+HostUi CWebBrowserExUI::HostUiInfo() const {
+  CWebBrowserEventHandler* handler = handler_;
+  return handler ? handler->HostUiInfo() : CWebBrowserEventHandler().HostUiInfo();
+}
+
+bool CWebBrowserExUI::Navigate(const std::wstring& url) { return engine_->Navigate(url); }
+
+void CWebBrowserExUI::Refresh() { engine_->Refresh(); }
+
+void CWebBrowserExUI::SetUserData(const std::wstring& data) {
+  std::lock_guard<std::mutex> lock(userDataMutex_);
+  userData_ = data;
+}
+
+std::wstring CWebBrowserExUI::UserData() const {
+  std::lock_guard<std::mutex> lock(userDataMutex_);
+  return userData_;
+}
+
+bool CWebBrowserExUI::InvokePageFunction(const std::wstring& name, const std::wstring& argument,
+                                         std::wstring* errorDescription) {
+  std::wstring description;
+  const bool invoked = engine_->InvokePageFunction(name, argument, &description);
+  if (!invoked) {
+    Log(2, "[WARN] browser, page function=[%s] not invoked: [%s].", WideToAnsi(name).c_str(),
+        WideToAnsi(description).c_str());
+  }
+  if (errorDescription) *errorDescription = description;
+  return invoked;
+}
+
+void CWebBrowserExUI::Place() { engine_->Place(); }
+
+int CWebBrowserExUI::ExternalDispId(std::wstring_view name) { return banner::ExternalDispId(name); }
+
+std::optional<std::wstring> CWebBrowserExUI::InvokeExternal(int dispId, const std::vector<std::wstring>& arguments) {
+  if (dispId != kDispIdClientFunction || arguments.empty()) return std::nullopt;
+  std::wstring answer = HandleClientRequest(arguments.front());
+  if (CWebBrowserEventHandler* handler = handler_) handler->ExternalCall(*this, arguments.front(), answer);
+  return answer;
+}
+
+void CWebBrowserExUI::RaiseNavigateError(const std::wstring& url, bool topLevel, int status) {
+  Log(2, "[WARN] browser, navigation failed, url=[%s], status=[%d].", WideToAnsi(url).c_str(), status);
+  if (CWebBrowserEventHandler* handler = handler_) handler->NavigateError(*this, url, topLevel, status);
+}
+
+void CWebBrowserExUI::RaiseDocumentComplete(const std::wstring& url) {
+  if (CWebBrowserEventHandler* handler = handler_) handler->DocumentComplete(*this, url);
+}
+
+}  // namespace banner
