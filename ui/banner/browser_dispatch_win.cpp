@@ -96,7 +96,8 @@ STDMETHODIMP BrowserEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*
     if (url.vt == VT_BSTR && url.bstrVal) callbacks_.documentComplete(params->rgvarg[1].pdispVal, UrlOf(url));
   } else if (id == DISPID_NAVIGATEERROR && params->cArgs >= 5 && callbacks_.navigateError) {
     const VARIANT& status = Deref(params->rgvarg[1]);
-    callbacks_.navigateError(params->rgvarg[4].pdispVal, UrlOf(params->rgvarg[3]), status.vt == VT_I4 ? status.lVal : 0);
+    callbacks_.navigateError(params->rgvarg[4].pdispVal, UrlOf(params->rgvarg[3]),
+                             status.vt == VT_I4 ? status.lVal : 0);
   }
   return S_OK;
 }

@@ -52,8 +52,7 @@ bool IsWebUrl(const std::wstring& url) {
 // Whether the page's script defines `name` as a function.
 bool DefinesFunction(const std::string& document, const std::string& name) {
   const std::string declaration = "function " + name;
-  for (size_t at = document.find(declaration); at != std::string::npos;
-       at = document.find(declaration, at + 1)) {
+  for (size_t at = document.find(declaration); at != std::string::npos; at = document.find(declaration, at + 1)) {
     size_t next = at + declaration.size();
     while (next < document.size() && document[next] == ' ') ++next;
     if (next < document.size() && document[next] == '(') return true;

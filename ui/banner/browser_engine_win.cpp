@@ -56,8 +56,8 @@ HRESULT WinBrowserEngine::ProbeHtmlEngine() {
 
 WinBrowserEngine::WinBrowserEngine(CWebBrowserExUI& control) : control_(control), uiThread_(GetCurrentThreadId()) {
   RegisterClasses();
-  marshal_ = CreateWindowExW(0, kMarshalClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                             nullptr);
+  marshal_ =
+      CreateWindowExW(0, kMarshalClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (marshal_) {
     SetWindowLongPtrW(marshal_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(marshal_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MarshalProc));
@@ -153,8 +153,8 @@ bool WinBrowserEngine::Embed(HRESULT* failure) {
   }
   const toolkit::Rect& pos = control_.Pos();
   host_ = CreateWindowExW(0, kHostClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, pos.left, pos.top,
-                          pos.right - pos.left, pos.bottom - pos.top, platform::win::HwndOf(window->Handle()),
-                          nullptr, GetModuleHandleW(nullptr), nullptr);
+                          pos.right - pos.left, pos.bottom - pos.top, platform::win::HwndOf(window->Handle()), nullptr,
+                          GetModuleHandleW(nullptr), nullptr);
   hr = host_ ? CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                 reinterpret_cast<void**>(&object_))
              : HRESULT_FROM_WIN32(GetLastError());
@@ -173,15 +173,14 @@ bool WinBrowserEngine::Embed(HRESULT* failure) {
     if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) &&
         SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &point))) {
       IDispatch* self = browser_;
-      sink_ = new BrowserEventSink(
-          {[this, self](IDispatch* frame, const std::wstring& url) {
-             (void)frame;
-             (void)self;
-             control_.RaiseDocumentComplete(url);
-           },
-           [this, self](IDispatch* frame, const std::wstring& url, int status) {
-             control_.RaiseNavigateError(url, frame == self, status);
-           }});
+      sink_ = new BrowserEventSink({[this, self](IDispatch* frame, const std::wstring& url) {
+                                      (void)frame;
+                                      (void)self;
+                                      control_.RaiseDocumentComplete(url);
+                                    },
+                                    [this, self](IDispatch* frame, const std::wstring& url, int status) {
+                                      control_.RaiseNavigateError(url, frame == self, status);
+                                    }});
       hr = point->Advise(static_cast<IDispatch*>(sink_), &cookie_);
     } else {
       hr = E_NOINTERFACE;
@@ -190,8 +189,7 @@ bool WinBrowserEngine::Embed(HRESULT* failure) {
     ReleaseAndClear(container);
   }
   if (FAILED(hr)) {
-    Log(1, "[ERROR] browser, the system's web browser was not embedded, hr=[0x%08lx].",
-        static_cast<unsigned long>(hr));
+    Log(1, "[ERROR] browser, the system's web browser was not embedded, hr=[0x%08lx].", static_cast<unsigned long>(hr));
     Unembed();
     *failure = embedFailure_ = hr;
     return false;
@@ -259,8 +257,7 @@ bool WinBrowserEngine::InvokePageFunction(const std::wstring& name, const std::w
     VARIANT result;
     VariantInit(&result);
     UINT badArgument = 0;
-    hr = script->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &exception,
-                        &badArgument);
+    hr = script->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &exception, &badArgument);
     VariantClear(&result);
     VariantClear(&arg);
   }

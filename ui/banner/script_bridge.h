@@ -34,7 +34,8 @@ inline constexpr std::wstring_view kShowContentText =
 inline constexpr std::wstring_view kAnswerOpened =
     L"{\"status\":200,\"msg\":\"\",\"sesssion_id\":\"1234567\",\"action\":\"TW_APP_OPEN_BROWSER\",\"result\":\"ok\"}";
 inline constexpr std::wstring_view kAnswerOpenFailed =
-    L"{\"status\":500,\"msg\":\"\",\"sesssion_id\":\"1234567\",\"action\":\"TW_APP_OPEN_BROWSER\",\"result\":\"open url "
+    L"{\"status\":500,\"msg\":\"\",\"sesssion_id\":\"1234567\",\"action\":\"TW_APP_OPEN_BROWSER\",\"result\":\"open "
+    L"url "
     L"err\"}";
 inline constexpr std::wstring_view kAnswerUnsupported =
     L"{\"status\":404,\"msg\":\"\",\"sesssion_id\":\"1234567\",\"action\":\"TW_APP_OPEN_BROWSER\",\"result\":"

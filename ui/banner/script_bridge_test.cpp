@@ -14,9 +14,12 @@ namespace {
 
 TEST(ScriptBridgeTest, KnowsItsTwoNamesExactly) {
   const std::pair<const wchar_t*, int> names[] = {
-      {L"TWClientFunction", kDispIdClientFunction}, {L"TWClientLabel", kDispIdClientLabel},
-      {L"twclientfunction", kDispIdUnknown},        {L"TWClientFunction ", kDispIdUnknown},
-      {L"", kDispIdUnknown},                        {L"TWAppInvoke", kDispIdUnknown},
+      {L"TWClientFunction", kDispIdClientFunction},
+      {L"TWClientLabel", kDispIdClientLabel},
+      {L"twclientfunction", kDispIdUnknown},
+      {L"TWClientFunction ", kDispIdUnknown},
+      {L"", kDispIdUnknown},
+      {L"TWAppInvoke", kDispIdUnknown},
   };
   for (const auto& [name, id] : names) EXPECT_EQ(ExternalDispId(name), id) << name;
 }

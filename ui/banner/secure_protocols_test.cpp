@@ -24,14 +24,15 @@ TEST_F(SecureProtocolsTest, WidensOnlyWithoutTls11Or12AndPutsTheValueBack) {
   };
   const Case cases[] = {
       {R"("SecureProtocols": 168)", 0xA8, 0xAA8, true},  // SSL 3.0 and TLS 1.0 only
-      {R"("SecureProtocols": 0)", 0, 0xA00, true},  // as a missing value reads
+      {R"("SecureProtocols": 0)", 0, 0xA00, true},       // as a missing value reads
       {R"("SecureProtocols": 2728)", 0xAA8, 0xAA8, false},
       {R"("SecureProtocols": 2048)", 0x800, 0x800, false},  // TLS 1.2 alone is enough
       {R"("SecureProtocols": 512)", 0x200, 0x200, false},
   };
   for (const Case& c : cases) {
-    USE_PROFILE(std::string(R"({"registry": {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings": {)") +
-                c.seed + "}}}");
+    USE_PROFILE(
+        std::string(R"({"registry": {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings": {)") +
+        c.seed + "}}}");
     SecureProtocolsChange change;
     EXPECT_EQ(change.Widen(0), c.changes) << c.seed;
     EXPECT_EQ(GetUserDword(kSettings, L"SecureProtocols"), c.widened) << c.seed;

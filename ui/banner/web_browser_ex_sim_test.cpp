@@ -138,8 +138,8 @@ TEST_F(WebBrowserExTest, BannerThatFailsIsAbsentWithItsErrorRaised) {
     std::wstring url;
     bool httpStatus;  // the status is the server's (404), else minus libcurl's code
   };
-  const Case cases[] = {{Url("/gone.html"), true}, {refusedUrl, false}, {Url("/broken.html"), false},
-                        {L"file:///C:/banner.html", false}};
+  const Case cases[] = {
+      {Url("/gone.html"), true}, {refusedUrl, false}, {Url("/broken.html"), false}, {L"file:///C:/banner.html", false}};
   size_t count = 0;
   for (const Case& c : cases) {
     browser_.Navigate(c.url);

@@ -41,7 +41,8 @@ void PaintList(HWND popup, const DropState& state) {
     RECT item = {0, top, client.right, top + state.combo->ItemHeight(index)};
     const bool selected = index == state.combo->SelectedIndex();
     if (selected || index == state.hot) {
-      HBRUSH brush = CreateSolidBrush(ColorOf(selected ? state.combo->SelectedItemColor() : state.combo->HotItemColor()));
+      HBRUSH brush =
+          CreateSolidBrush(ColorOf(selected ? state.combo->SelectedItemColor() : state.combo->HotItemColor()));
       FillRect(dc, &item, brush);
       DeleteObject(brush);
     }

@@ -72,8 +72,8 @@ void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const ImageS
   attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
   for (const ImagePart& part : NinePartLayout(r, source, spec.corner)) {
     graphics.DrawImage(&image, Gdiplus::Rect(part.dest.left, part.dest.top, part.dest.Width(), part.dest.Height()),
-                       part.source.left, part.source.top, part.source.Width(), part.source.Height(),
-                       Gdiplus::UnitPixel, &attributes);
+                       part.source.left, part.source.top, part.source.Width(), part.source.Height(), Gdiplus::UnitPixel,
+                       &attributes);
   }
 }
 
@@ -81,7 +81,7 @@ void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const ImageS
 // button is down and the mouse still over it) or "hotimage" when the layout
 // gives one, else the background image.
 ImageSpec StateImage(const Window& window, const Control& control) {
-  const wchar_t* state = !control.IsEnabled()                                      ? L"disabledimage"
+  const wchar_t* state = !control.IsEnabled()                                       ? L"disabledimage"
                          : window.Pressed() == &control && window.Hot() == &control ? L"pushedimage"
                          : window.Hot() == &control                                 ? L"hotimage"
                                                                                     : nullptr;
