@@ -210,9 +210,6 @@ class DotNetReadyTest : public PrepareDownTest {
     for (const std::string& name : assemblies) {
       ASSERT_TRUE(platform::WriteWholeFile(Scratch() + L"NET\\v2.0.50727\\" + Utf8ToWide(name) + L".dll", "MZ"));
     }
-    mgr_->saveFolder = Scratch();
-    mgr_->productConfig.Dotnetminver = L"2.0";
-    mgr_->productConfig.Dotneturl = Url("/dotnet.exe");
     ServeRuntime();
   }
 };
