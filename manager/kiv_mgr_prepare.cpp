@@ -3,12 +3,12 @@
 
 #include "engine/http_request.h"
 #include "manager/dotnet_probe.h"
+#include "manager/install_command_line.h"
 #include "manager/kiv_mgr.h"
 #include "manager/package_choice.h"
 #include "manager/save_folder.h"
 #include "manager/temp_package_path.h"
 #include "platform/files.h"
-#include "platform/reparse_points.h"
 #include "system/client_sign.h"
 #include "system/dotnet.h"
 #include "system/folders.h"
@@ -21,14 +21,30 @@
 
 namespace {
 
-constexpr int kCompanionId = 10819;
-
 int IdOf(const std::wstring& text) { return static_cast<int>(wcstol(text.c_str(), nullptr, 10)); }
 
 // The installer's own version as major.minor.build.
 std::string SelfVersionThree() {
   const std::array<int, 4> v = ParseVersion(GetSelfVersion());
   return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]);
+}
+
+// A task for a package; `names` is the product configuration or a
+// dependent item, which name the program and its arguments alike.
+template <class Names>
+DownTask NewTask(int id, int kind, const PackageSource& source, const std::wstring& folder, const Names& names) {
+  DownTask task;
+  task.id = id;
+  task.kind = kind;
+  task.url = source.url;
+  task.md5List = source.md5List;
+  task.saveFolder = folder;
+  task.productName = names.ProductName;
+  task.productExe = names.ProductExe;
+  task.productArg = names.ProductArg;
+  task.productInstallArg = names.ProductInstallArg;
+  task.compatLayer = names.ProductInsCmple;
+  return task;
 }
 
 uint64_t FileSizeOf(const std::wstring& path, bool* opened) {
@@ -98,19 +114,9 @@ void KivMgr::AddProductTask(bool x64, int startId) {
                : "[INFO] BuildProductAndDepentTask, use local x86 down url.");
   }
   ChooseSaveFolder(source.url);
-  DownTask task;
-  task.id = IdOf(productConfig.ProductID);
-  task.url = source.url;
-  task.md5List = source.md5List;
-  task.saveFolder = saveFolder;
+  DownTask task = NewTask(IdOf(productConfig.ProductID), kTaskProduct, source, saveFolder, productConfig);
   task.productVersion = runtimeConfig.version;
-  task.productName = productConfig.ProductName;
-  task.productExe = productConfig.ProductExe;
-  task.productArg = productConfig.ProductArg;
-  task.productInstallArg = productConfig.ProductInstallArg;
-  task.compatLayer = productConfig.ProductInsCmple;
   task.sceneCode = productConfig.SceneCode;
-  task.kind = kTaskProduct;
   task.forceInstall = true;
   task.isStartupProduct = startId == task.id;
   if (!forkMode) tasks.Add(task);
@@ -150,23 +156,12 @@ void KivMgr::ChooseSaveFolder(const std::wstring& url) {
 void KivMgr::AddDependentTasks(bool x64, int startId) {
   for (const DependentItem& item : productConfig.Dependent) {
     const int id = IdOf(item.ProductID);
-    if (id == kCompanionId && IsCompanionInstalled()) {
+    if (id == kCompanionProductId && IsCompanionInstalled()) {
       Log(3, "[INFO] already install msw.");
       continue;
     }
-    const PackageSource source = DependentPackage(x64, item);
-    DownTask task;
-    task.id = id;
-    task.kind = kTaskDependent;
-    task.url = source.url;
-    task.md5List = source.md5List;
+    DownTask task = NewTask(id, kTaskDependent, DependentPackage(x64, item), saveFolder, item);
     task.forceInstall = item.ForceInstall == L"true";
-    task.saveFolder = saveFolder;
-    task.productName = item.ProductName;
-    task.productExe = item.ProductExe;
-    task.productArg = item.ProductArg;
-    task.productInstallArg = item.ProductInstallArg;
-    task.compatLayer = item.ProductInsCmple;
     task.isStartupProduct = startId == id;
     const bool byFork = item.ForkInstall == L"1";
     if (byFork) hasForkDependents = true;
