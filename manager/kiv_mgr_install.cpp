@@ -146,7 +146,7 @@ int KivMgr::RunPackage(DownTask& task) {
   if (!task.compatLayer.empty()) SetCompatibilityLayer(path, task.compatLayer);
   const std::wstring digests = task.md5List.Get();
   if (!DigestListNamesAny(digests)) return RunExe(path, commandLine, false);
-  return RunExe(path, commandLine, [&](platform::File& locked) {
+  return RunExeChecked(path, commandLine, [&](platform::File& locked) {
     const std::string digest = LockedFileMd5(locked);
     if (DigestListHolds(digests, digest)) return true;
     Log(1, "[ERROR] KivMgr InstallTask, package=[%s] md5=[%s] no longer matches.", WideToAnsi(path).c_str(),

@@ -126,8 +126,8 @@ int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLo
   return RunLocked(path, parameters, skipLock, nullptr);
 }
 
-int RunExe(const std::wstring& path, const std::wstring& parameters,
-           const std::function<bool(platform::File& locked)>& checkLocked) {
+int RunExeChecked(const std::wstring& path, const std::wstring& parameters,
+                  const std::function<bool(platform::File& locked)>& checkLocked) {
   return RunLocked(path, parameters, false, checkLocked);
 }
 

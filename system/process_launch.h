@@ -25,13 +25,13 @@ inline constexpr int kRunExeRefused = -3;
 // until the program has ended, so that nothing can replace or delete it
 // meanwhile. Returns the exit code, kRunExeLockFailed or kRunExeNotStarted.
 int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLock);
-// The same with the lock, and `checkLocked` run on the locked file before
+// RunExe with the lock, and `checkLocked` run on the locked file before
 // the program starts: a file in a folder other users can write may have been
 // replaced since it was last looked at, and while the lock is held it can no
 // longer be. When the check says no, nothing starts and kRunExeRefused is
 // returned.
-int RunExe(const std::wstring& path, const std::wstring& parameters,
-           const std::function<bool(platform::File& locked)>& checkLocked);
+int RunExeChecked(const std::wstring& path, const std::wstring& parameters,
+                  const std::function<bool(platform::File& locked)>& checkLocked);
 
 // The longest a hidden run may take before it is ended.
 inline constexpr uint32_t kHiddenRunLimitMs = 20000;

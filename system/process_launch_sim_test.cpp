@@ -77,9 +77,9 @@ TEST_F(SimProcessLaunchTest, RunExeChecksTheFileUnderItsLockBeforeStartingIt) {
     seen.resize(done);
     return seen.rfind("#!/bin/sh", 0) == 0;
   };
-  EXPECT_EQ(RunExe(package, L"", readsLocked), 4);
+  EXPECT_EQ(RunExeChecked(package, L"", readsLocked), 4);
   EXPECT_EQ(seen, "#!/bin/sh\nexit 4\n");
-  EXPECT_EQ(RunExe(package, L"", [](platform::File&) { return false; }), kRunExeRefused);
+  EXPECT_EQ(RunExeChecked(package, L"", [](platform::File&) { return false; }), kRunExeRefused);
   EXPECT_EQ(JournalEntries("process_start").size(), 1u) << "the refused file started";
 }
 
