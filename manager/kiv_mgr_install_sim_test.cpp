@@ -112,7 +112,9 @@ class InstallRunTest : public ManagerTest {
     const size_t before = window_.Finished().size();
     const bool downloads = !(mgr_->matchedDigests.Contains(task.id) && platform::FileExists(task.fullPath.Get()));
     mgr_->RedownloadTask(task.id);
-    if (downloads) ASSERT_TRUE(window_.WaitForFinished(before + 1));
+    if (downloads) {
+      ASSERT_TRUE(window_.WaitForFinished(before + 1));
+    }
   }
   std::vector<int> ReportedInstalls(int id) {
     std::vector<int> codes;
