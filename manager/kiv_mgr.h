@@ -14,6 +14,7 @@
 #include "engine/downloader_manager.h"
 #include "manager/download_event_receiver.h"
 #include "manager/run_config_record.h"
+#include "service/retention_client.h"
 
 // The process-wide services the manager feeds; a test gives its own.
 struct ManagerServices {
@@ -81,6 +82,43 @@ class KivMgr : public DownloadEventReceiver {
 
   std::wstring ResolveCustomInstallPath() const;
 
+  // Preparation of the run (prepare thread, before any download): the
+  // runtime configuration, the retention offer, the .NET Framework task when
+  // the machine lacks the required version, the product and dependent
+  // tasks, the package size, the save folder and the install time.
+  void PrepareDown();
+  // The required .NET Framework is present; for version "2.0" the carried
+  // probe decides (dotnet_probe.h).
+  bool IsDotNetReady();
+  // The product task (not in fork mode) and the dependent tasks for the
+  // run's bitness, the package size and the save folder.
+  void BuildProductAndDepentTask();
+  // Moves the save folder to the disk with most free space when its own is
+  // smaller than the package, then gives every task the save folder.
+  void UpdateSaveFolder();
+  // The folder for packages on the fixed drive with most free space.
+  std::wstring GetMaxFreeDiskFolder() const;
+  // Whether `folder`'s disk holds the installation: the package size, or in
+  // estimate mode four times it (five on the save folder's drive).
+  bool CheckInstallSpace(const std::wstring& folder, bool estimateMode) const;
+
+  // Each task's installer command line, installation folder and product
+  // path, once before the downloads start (install_command_line.h).
+  void BuildInstallPara(const std::wstring& langCode);
+  // Runs the installers of the downloaded tasks of `kind` that have not run
+  // yet, one after another; true when every task of the kind is done.
+  bool InstallTask(int kind);
+
+  // Starts the installed product: true when the shell accepted the start.
+  bool StartProduct();
+  // Starts the companion in its floating mode.
+  void StartCompanion();
+  // The jump pages and the thank-you page after a successful installation.
+  bool OpenPostInstallPages();
+  // The product package's page, to download it by browser.
+  bool OpenPackagePage();
+  bool OpenInstallErrorPage();
+
   // Runtime configuration from the platform service, and the effective values
   // that combine it with the product configuration.
   //
@@ -125,6 +163,10 @@ class KivMgr : public DownloadEventReceiver {
   std::wstring runConfigPath;
   std::wstring defaultInstallBase;
   std::wstring clipboardTag;
+  CRetentionClient retention;
+  std::atomic<uint64_t> packageSize{0};  // the product package's size in bytes; 0 when unknown
+  int installSeconds = 240;              // estimated duration of the installation
+  std::wstring dotNetMinVersion, dotNetUrl;
 
   bool forkMode = false;
   bool hasForkDependents = false;  // set while the tasks are built
@@ -138,6 +180,18 @@ class KivMgr : public DownloadEventReceiver {
 
  private:
   void ReadClipboardTag();
+  void AddDotNetTask();
+  void AddProductTask(bool x64, int startId);
+  void AddDependentTasks(bool x64, int startId);
+  void ChooseSaveFolder(const std::wstring& url);
+  // Runs one downloaded task's installer and reports it; the value reported
+  // to the window.
+  void RunInstaller(DownTask& task, int doneBefore);
+  int RunPackage(DownTask& task);
+  void ReportInstallFinish(DownTask& task, int reported);
+  // The task named by StartupProduct; null when there is none.
+  DownTask* StartupTask();
+  std::wstring PageQueryText();
   void SetStatisticsTexts();
   // Hands one task to the engine.
   void AddToEngine(const DownTask& task);

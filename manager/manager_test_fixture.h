@@ -71,6 +71,10 @@ class RecordingWindow : public KivNotifyHandler {
     std::lock_guard<std::mutex> hold(lock_);
     return finished_;
   }
+  std::vector<std::pair<int, int>> Installs() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return installs_;
+  }
   std::vector<Progress> ProgressReports() {
     std::lock_guard<std::mutex> hold(lock_);
     return progress_;

@@ -98,3 +98,10 @@ std::wstring ResolveCustomInstallPath(const std::wstring& serverPath, const std:
   size_t at = installed.find(L"\\" + brand + L"\\");
   return at == std::wstring::npos ? L"" : installed.substr(0, at + 1);
 }
+
+uint64_t InstallSpaceNeeded(const std::wstring& folder, const std::wstring& saveFolder, uint64_t packageSize,
+                            bool estimate) {
+  if (!estimate) return packageSize;
+  const bool sameDrive = platform::EqualsIgnoreCase(folder.substr(0, 3), saveFolder.substr(0, 3));
+  return packageSize * (sameDrive ? 5 : 4);
+}

@@ -20,3 +20,9 @@ std::wstring GetMaxFreeDiskFolder(const std::wstring& brand);
 // when neither gives one.
 std::wstring ResolveCustomInstallPath(const std::wstring& serverPath, const std::wstring& localPath,
                                       const std::wstring& brand, uint32_t productId);
+
+// Bytes an installation into `folder` needs: the package size, or when
+// estimating four times it plus one more when the folder is on the save
+// folder's drive (the package lies there too).
+uint64_t InstallSpaceNeeded(const std::wstring& folder, const std::wstring& saveFolder, uint64_t packageSize,
+                            bool estimate);

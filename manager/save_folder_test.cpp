@@ -66,3 +66,19 @@ TEST_F(SaveFolderTest, CustomInstallPathRules) {
 }
 
 }  // namespace
+
+TEST(InstallSpaceTest, EstimateCountsThePackageOnceMoreOnTheSaveDrive) {
+  struct Case {
+    const wchar_t* folder;
+    bool estimate;
+    uint64_t need;
+  } cases[] = {
+      {L"D:\\Apps\\", false, 100},
+      {L"D:\\Apps\\", true, 400},
+      {L"C:\\Apps\\", true, 500},  // the save folder is on C:
+      {L"c:\\Apps\\", true, 500},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InstallSpaceNeeded(c.folder, L"C:\\Tarnwick\\Download\\", 100, c.estimate), c.need) << c.folder;
+  }
+}

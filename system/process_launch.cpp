@@ -81,7 +81,10 @@ int ShellOpen(const wchar_t* verb, const std::wstring& file, const std::wstring&
 
 }  // namespace
 
-int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLock) {
+namespace {
+
+int RunLocked(const std::wstring& path, const std::wstring& parameters, bool skipLock,
+              const std::function<bool(platform::File&)>& checkLocked) {
   Log(3, "[INFO] RunExe: \n path=[%s] \n param=[%s] \n hide=[%d], block=[%d].", WideToAnsi(path).c_str(),
       WideToAnsi(parameters).c_str(), 0, 1);
   std::unique_ptr<platform::File> lock;
@@ -91,6 +94,10 @@ int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLo
     if (!lock) {
       Log(1, "[ERROR] RunExe failed! err=[%d]", static_cast<int>(platform::GetLastErrorCode()));
       return kRunExeLockFailed;
+    }
+    if (checkLocked && !checkLocked(*lock)) {
+      Log(1, "[ERROR] RunExe refused: the locked file did not pass its check.");
+      return kRunExeRefused;
     }
   }
   platform::ShellExecuteRequest request;
@@ -111,6 +118,17 @@ int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLo
   int ret = static_cast<int>(exitCode);
   Log(3, "[INFO] RunExe ret=[%d].", ret);
   return ret;
+}
+
+}  // namespace
+
+int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLock) {
+  return RunLocked(path, parameters, skipLock, nullptr);
+}
+
+int RunExeChecked(const std::wstring& path, const std::wstring& parameters,
+                  const std::function<bool(platform::File& locked)>& checkLocked) {
+  return RunLocked(path, parameters, false, checkLocked);
 }
 
 bool RunHiddenAndWait(const std::wstring& commandLine) { return RunHiddenAndWait(commandLine, kHiddenRunLimitMs); }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/process.h"
 
 // RunExe's result when the shell started no process, so no exit code exists
@@ -15,6 +16,8 @@
 inline constexpr int kRunExeNotStarted = -2;
 // RunExe's result when the package can not be opened to lock it.
 inline constexpr int kRunExeLockFailed = -1;
+// RunExe's result when the check of the locked file refused it.
+inline constexpr int kRunExeRefused = -3;
 
 // Runs `path` with `parameters` through the shell ("runas" on Windows 6.0 and
 // later, else "open") and waits without a time limit for its exit code.
@@ -22,6 +25,13 @@ inline constexpr int kRunExeLockFailed = -1;
 // until the program has ended, so that nothing can replace or delete it
 // meanwhile. Returns the exit code, kRunExeLockFailed or kRunExeNotStarted.
 int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLock);
+// RunExe with the lock, and `checkLocked` run on the locked file before
+// the program starts: a file in a folder other users can write may have been
+// replaced since it was last looked at, and while the lock is held it can no
+// longer be. When the check says no, nothing starts and kRunExeRefused is
+// returned.
+int RunExeChecked(const std::wstring& path, const std::wstring& parameters,
+                  const std::function<bool(platform::File& locked)>& checkLocked);
 
 // The longest a hidden run may take before it is ended.
 inline constexpr uint32_t kHiddenRunLimitMs = 20000;

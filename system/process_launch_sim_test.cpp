@@ -66,6 +66,23 @@ TEST_F(SimProcessLaunchTest, RunExeHoldsThePackageSoOthersCanReadButNotWriteOrDe
   EXPECT_FALSE(platform::FileExists(package));
 }
 
+TEST_F(SimProcessLaunchTest, RunExeChecksTheFileUnderItsLockBeforeStartingIt) {
+  const std::wstring package = L"C:\\Users\\me\\Downloads\\setup.exe";
+  WriteHostProgram("C/Users/me/Downloads/setup.exe", "#!/bin/sh\nexit 4\n");
+  std::string seen;
+  auto readsLocked = [&](platform::File& locked) {
+    seen.assign(32, '\0');
+    uint32_t done = 0;
+    locked.ReadAt(0, seen.data(), 32, &done);
+    seen.resize(done);
+    return seen.rfind("#!/bin/sh", 0) == 0;
+  };
+  EXPECT_EQ(RunExeChecked(package, L"", readsLocked), 4);
+  EXPECT_EQ(seen, "#!/bin/sh\nexit 4\n");
+  EXPECT_EQ(RunExeChecked(package, L"", [](platform::File&) { return false; }), kRunExeRefused);
+  EXPECT_EQ(JournalEntries("process_start").size(), 1u) << "the refused file started";
+}
+
 TEST_F(SimProcessLaunchTest, RunExeFindsABareNameOnThePathOnlyThroughTheShell) {
   EXPECT_EQ(RunExe(L"cleanmgr", L"5", false), kRunExeLockFailed);  // a bare name is no file to lock
   EXPECT_EQ(RunExe(L"cleanmgr", L"5", true), 5);
