@@ -63,9 +63,9 @@ void KivMgr::BuildInstallPara(const std::wstring& langCode) {
     in.clipboardTag = clipboardTag;
     in.forkCompanion = forkMode && task->kind == kTaskDependent && task->id == kCompanionProductId;
     if (in.forkCompanion) {
-      in.hostInfoPath = WriteHostInfoFile(GetTempFolder(), GetTimestampString(),
-                                          {productConfig.ProductID, hostVersion, GetSelfVersion(),
-                                           runConfig.Get(&RunConfig::SelectLang)});
+      in.hostInfoPath = WriteHostInfoFile(
+          GetTempFolder(), GetTimestampString(),
+          {productConfig.ProductID, hostVersion, GetSelfVersion(), runConfig.Get(&RunConfig::SelectLang)});
     }
     const InstallLine line = BuildInstallLine(in);
     LogLines(line.logLines);
@@ -128,8 +128,8 @@ void KivMgr::RunInstaller(DownTask& task, int doneBefore) {
     AutoReportErrorLog(true, "install err=" + std::to_string(res));
   }
   Log(3, "[INFO] KivMgr InstallTask: %d, %d, %d, %d, %d",
-      doneBefore + (IsTaskDone(task.kind, task.forceInstall, task.downloadState, task.installState) ? 1 : 0),
-      task.kind, task.forceInstall ? 1 : 0, task.downloadState.Get(), task.installState.Get());
+      doneBefore + (IsTaskDone(task.kind, task.forceInstall, task.downloadState, task.installState) ? 1 : 0), task.kind,
+      task.forceInstall ? 1 : 0, task.downloadState.Get(), task.installState.Get());
   if (KivNotifyHandler* window = NotifyHandler()) window->OnInstall(task, outcome.reported);
 }
 

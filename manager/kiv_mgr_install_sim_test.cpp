@@ -175,10 +175,12 @@ TEST_F(InstallRunTest, APreparedRunInstallsEveryKindAndStartsTheProduct) {
   for (const char* line : {"lang=ENG", "pid=10527", "scene_code=demo_scene", "notrun=0"}) {
     EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
   }
-  WaitUntil([&] {
-    const std::vector<uintptr_t> posted = PostedProgress();
-    return std::count(posted.begin(), posted.end(), 100u) >= 2;
-  }, 5s);
+  WaitUntil(
+      [&] {
+        const std::vector<uintptr_t> posted = PostedProgress();
+        return std::count(posted.begin(), posted.end(), 100u) >= 2;
+      },
+      5s);
   const std::vector<uintptr_t> percents = PostedProgress();
   // The dependent and the product get the window on their command line.
   EXPECT_EQ(std::count(percents.begin(), percents.end(), 100u), 2);
@@ -243,8 +245,8 @@ TEST_F(InstallRunTest, AFailingPackageIsRetriedUntilItInstalls) {
     const std::vector<std::string> remarks = LogReportRemarks();
     EXPECT_EQ(std::vector<std::string>(remarks.begin() + remarksBefore, remarks.end()),
               std::vector<std::string>{"install err=" + std::to_string(c.reported[0])});
-    EXPECT_THAT(SentStatistics()["remark1"],
-                ::testing::HasSubstr("{\"install_err_" + std::to_string(id) + "\":" + std::to_string(c.reported[0]) + "}"));
+    EXPECT_THAT(SentStatistics()["remark1"], ::testing::HasSubstr("{\"install_err_" + std::to_string(id) +
+                                                                  "\":" + std::to_string(c.reported[0]) + "}"));
     ++id;
   }
 }
@@ -302,8 +304,8 @@ TEST_F(InstallRunTest, APackageReachedThroughALinkIsNeitherRunNorDeleted) {
   Download(kTaskProduct);
   ASSERT_TRUE(platform::FileExists(task.fullPath.Get()));
 
-  const std::string victim =
-      WriteHostFile("C/Windows/System32/inkwell_setup_x86.exe", PackageBytes("inkwell_setup_x86.exe", Counter("victim")));
+  const std::string victim = WriteHostFile("C/Windows/System32/inkwell_setup_x86.exe",
+                                           PackageBytes("inkwell_setup_x86.exe", Counter("victim")));
   const std::string save = Sandbox() + "/C/Users/Public/Documents/Tarnwick";
   ASSERT_EQ(rename(save.c_str(), (save + ".old").c_str()), 0);
   ASSERT_EQ(symlink((Sandbox() + "/C/Windows/System32").c_str(), save.c_str()), 0);

@@ -19,11 +19,17 @@ using platform::testing::JsonQuoted;
 
 const char kRuntimePath[] = "/platform/rest/v2/downloader/runtime/";
 
-const std::vector<std::string> kAssemblies = {
-    "System.Drawing",      "System.Xml",           "System.Windows.Forms",
-    "System.Management",   "System.Configuration", "System.Transactions",
-    "System.Data",         "Accessibility",        "System.ServiceProcess",
-    "System.Configuration.Install", "System.Runtime.Serialization.Formatters.Soap"};
+const std::vector<std::string> kAssemblies = {"System.Drawing",
+                                              "System.Xml",
+                                              "System.Windows.Forms",
+                                              "System.Management",
+                                              "System.Configuration",
+                                              "System.Transactions",
+                                              "System.Data",
+                                              "Accessibility",
+                                              "System.ServiceProcess",
+                                              "System.Configuration.Install",
+                                              "System.Runtime.Serialization.Formatters.Soap"};
 
 class PrepareDownTest : public ManagerTest {
  protected:
@@ -48,12 +54,17 @@ class PrepareDownTest : public ManagerTest {
   std::wstring Url(const std::string& path) { return Utf8ToWide(packages_.Url(path)); }
   // A runtime configuration with the product's packages and version 5.2.1.
   void ServeRuntime(const std::string& extra = "") {
-    packages_.Serve(kRuntimePath, "<twrp><downloader><runtime><version>5.2.1</version>"
-                                  "<download_url>" + packages_.Url("/i32.exe") + "</download_url>"
-                                  "<download_url_x64>" + packages_.Url("/i64.exe") + "</download_url_x64>"
-                                  "<md5>A32</md5><history_md5_32>H32</history_md5_32>"
-                                  "<md5_64>A64</md5_64><history_md5_64>H64</history_md5_64>" +
-                                  extra + "</runtime></downloader></twrp>");
+    packages_.Serve(kRuntimePath,
+                    "<twrp><downloader><runtime><version>5.2.1</version>"
+                    "<download_url>" +
+                        packages_.Url("/i32.exe") +
+                        "</download_url>"
+                        "<download_url_x64>" +
+                        packages_.Url("/i64.exe") +
+                        "</download_url_x64>"
+                        "<md5>A32</md5><history_md5_32>H32</history_md5_32>"
+                        "<md5_64>A64</md5_64><history_md5_64>H64</history_md5_64>" +
+                        extra + "</runtime></downloader></twrp>");
   }
   DependentItem Dependent(const wchar_t* id, bool x64) {
     DependentItem item;

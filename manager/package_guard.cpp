@@ -34,9 +34,7 @@ bool DigestListHolds(const std::wstring& md5List, const std::string& digest) {
   return false;
 }
 
-bool DigestListNamesAny(const std::wstring& md5List) {
-  return md5List.find_first_not_of(L", ") != std::wstring::npos;
-}
+bool DigestListNamesAny(const std::wstring& md5List) { return md5List.find_first_not_of(L", ") != std::wstring::npos; }
 
 std::string LockedFileMd5(platform::File& file) {
   ns_VYN::Md5 md5;

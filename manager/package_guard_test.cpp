@@ -35,9 +35,9 @@ TEST(PackageGuardTest, PlainFileNamesOnly) {
   for (const wchar_t* name : {L"Inkwell.exe", L"T\u00e4rnwick Ink.exe", L"a..b.exe"}) {
     EXPECT_TRUE(IsPlainFileName(name)) << name;
   }
-  for (const wchar_t* name : {L"", L".", L"..", L"..\\cmd.exe", L"bin\\ink.exe", L"bin/ink.exe", L"C:ink.exe",
-                              L"C:\\Windows\\System32\\cmd.exe", L"ink.exe:stream", L"\\\\host\\share\\x.exe",
-                              L"ink\".exe", L"ink\t.exe"}) {
+  for (const wchar_t* name :
+       {L"", L".", L"..", L"..\\cmd.exe", L"bin\\ink.exe", L"bin/ink.exe", L"C:ink.exe",
+        L"C:\\Windows\\System32\\cmd.exe", L"ink.exe:stream", L"\\\\host\\share\\x.exe", L"ink\".exe", L"ink\t.exe"}) {
     EXPECT_FALSE(IsPlainFileName(name)) << name;
   }
 }

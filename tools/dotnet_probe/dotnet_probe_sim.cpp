@@ -13,10 +13,17 @@
 namespace {
 
 const wchar_t* const kAssemblies[] = {
-    L"System.Drawing",      L"System.Xml",           L"System.Windows.Forms",
-    L"System.Management",   L"System.Configuration", L"System.Transactions",
-    L"System.Data",         L"Accessibility",        L"System.ServiceProcess",
-    L"System.Configuration.Install", L"System.Runtime.Serialization.Formatters.Soap",
+    L"System.Drawing",
+    L"System.Xml",
+    L"System.Windows.Forms",
+    L"System.Management",
+    L"System.Configuration",
+    L"System.Transactions",
+    L"System.Data",
+    L"Accessibility",
+    L"System.ServiceProcess",
+    L"System.Configuration.Install",
+    L"System.Runtime.Serialization.Formatters.Soap",
 };
 
 }  // namespace
