@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/toolkit/geometry.h"
-#include "ui/toolkit/image_spec.h"
+#include "ui/toolkit/image_attribute.h"
 
 namespace toolkit {
 namespace {
@@ -36,22 +36,22 @@ TEST(AttributeText, ParsesRectsSizesAndColoursAndRefusesTheRest) {
 }
 
 TEST(AttributeText, ParsesImageDescriptions) {
-  ImageSpec image;
-  ASSERT_TRUE(ParseImageSpec(L"file='folder_bk.png' corner='5,5,5,5'", &image));
+  ImageAttribute image;
+  ASSERT_TRUE(ParseImageAttribute(L"file='folder_bk.png' corner='5,5,5,5'", &image));
   EXPECT_EQ(image.file, L"folder_bk.png");
   EXPECT_EQ(image.corner, (Rect{5, 5, 5, 5}));
   EXPECT_EQ(image.source, Rect{});
 
-  ASSERT_TRUE(ParseImageSpec(L"success.png", &image));
+  ASSERT_TRUE(ParseImageAttribute(L"success.png", &image));
   EXPECT_EQ(image.file, L"success.png");
   EXPECT_EQ(image.corner, Rect{});
 
-  ASSERT_TRUE(ParseImageSpec(L"", &image));
+  ASSERT_TRUE(ParseImageAttribute(L"", &image));
   EXPECT_TRUE(image.file.empty());
 
-  ImageSpec kept{L"keep.png", {}, {}};
+  ImageAttribute kept{L"keep.png", {}, {}};
   for (const wchar_t* bad : {L"file='open", L"file=x.png", L"file='a.png' corner='5,5'"}) {
-    EXPECT_FALSE(ParseImageSpec(bad, &kept)) << bad;
+    EXPECT_FALSE(ParseImageAttribute(bad, &kept)) << bad;
     EXPECT_EQ(kept.file, L"keep.png") << bad;
   }
 }

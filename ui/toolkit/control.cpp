@@ -101,7 +101,7 @@ bool Control::SetAttribute(const std::wstring& name, const std::wstring& value) 
   } else if (name == L"wordbreak") {
     wordBreak_ = ParseBool(value);
   } else if (name == L"bkimage") {
-    ok = ParseImageSpec(value, &bkImage_);
+    ok = ParseImageAttribute(value, &bkImage_);
   } else if (name == L"tooltip") {
     toolTip_ = value;
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/toolkit/geometry.h"
-#include "ui/toolkit/image_spec.h"
+#include "ui/toolkit/image_attribute.h"
 
 namespace toolkit {
 
@@ -65,7 +65,7 @@ class Control {
   uint32_t TextColor() const { return textColor_; }
   Align TextAlign() const { return align_; }
   bool WordBreak() const { return wordBreak_; }
-  const ImageSpec& BkImage() const { return bkImage_; }
+  const ImageAttribute& BkImage() const { return bkImage_; }
   const std::wstring& ToolTip() const { return toolTip_; }
   void SetToolTip(const std::wstring& text) { toolTip_ = text; }
 
@@ -100,7 +100,7 @@ class Control {
   uint32_t textColor_ = 0xFF000000;
   Align align_ = Align::kLeft;
   bool wordBreak_ = false;
-  ImageSpec bkImage_;
+  ImageAttribute bkImage_;
   std::wstring toolTip_;
   std::map<std::wstring, std::wstring> attributes_;
   Control* parent_ = nullptr;

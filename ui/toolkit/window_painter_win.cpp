@@ -65,7 +65,7 @@ void FillRectWith(HDC dc, const Rect& r, COLORREF color) {
 // The image's source area (the whole file unless given) laid on the control
 // in nine parts when it has a corner. Edge pixels are mirrored, not blended
 // with the transparent outside, so stretched parts keep clean borders.
-void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const ImageSpec& spec, const Rect& r) {
+void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const ImageAttribute& spec, const Rect& r) {
   Rect source = spec.source;
   if (source == Rect{}) source = {0, 0, static_cast<int>(image.GetWidth()), static_cast<int>(image.GetHeight())};
   Gdiplus::ImageAttributes attributes;
@@ -80,13 +80,13 @@ void DrawImage(Gdiplus::Graphics& graphics, Gdiplus::Bitmap& image, const ImageS
 // The image for the control's state: "disabledimage", "pushedimage" (the
 // button is down and the mouse still over it) or "hotimage" when the layout
 // gives one, else the background image.
-ImageSpec StateImage(const Window& window, const Control& control) {
+ImageAttribute StateImage(const Window& window, const Control& control) {
   const wchar_t* state = !control.IsEnabled()                                       ? L"disabledimage"
                          : window.Pressed() == &control && window.Hot() == &control ? L"pushedimage"
                          : window.Hot() == &control                                 ? L"hotimage"
                                                                                     : nullptr;
-  ImageSpec image;
-  if (state && ParseImageSpec(control.Attribute(state), &image) && !image.file.empty()) return image;
+  ImageAttribute image;
+  if (state && ParseImageAttribute(control.Attribute(state), &image) && !image.file.empty()) return image;
   return control.BkImage();
 }
 
@@ -111,7 +111,7 @@ void PaintControl(Window& window, HDC dc, Gdiplus::Graphics& graphics, const Con
   const Rect& r = control.Pos();
   uint32_t color = 0;
   if (ParseColor(control.Attribute(L"bkcolor"), &color)) FillRectWith(dc, r, ColorRefOf(color));
-  const ImageSpec look = StateImage(window, control);
+  const ImageAttribute look = StateImage(window, control);
   if (!look.file.empty() && window.Skin()) {
     if (Gdiplus::Bitmap* image = ImageOf(*window.Skin(), look.file)) DrawImage(graphics, *image, look, r);
   }

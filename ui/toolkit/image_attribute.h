@@ -8,7 +8,7 @@
 
 namespace toolkit {
 
-struct ImageSpec {
+struct ImageAttribute {
   std::wstring file;  // empty: no image
   Rect corner;
   Rect source;  // all zero: the whole file
@@ -16,6 +16,6 @@ struct ImageSpec {
 
 // False (and `image` untouched) when a quoted value is left open or a
 // corner or source is not four integers.
-bool ParseImageSpec(const std::wstring& text, ImageSpec* image);
+bool ParseImageAttribute(const std::wstring& text, ImageAttribute* image);
 
 }  // namespace toolkit

@@ -1,13 +1,13 @@
-#include "ui/toolkit/image_spec.h"
+#include "ui/toolkit/image_attribute.h"
 
 namespace toolkit {
 
-bool ParseImageSpec(const std::wstring& text, ImageSpec* image) {
+bool ParseImageAttribute(const std::wstring& text, ImageAttribute* image) {
   if (text.find(L'=') == std::wstring::npos) {
     *image = {text, {}, {}};
     return true;
   }
-  ImageSpec parsed;
+  ImageAttribute parsed;
   size_t pos = 0;
   while (pos < text.size()) {
     while (pos < text.size() && text[pos] == L' ') ++pos;
