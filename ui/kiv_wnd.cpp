@@ -469,13 +469,10 @@ void KivWnd::OnApplyFinished() {}
 void KivWnd::ShowBanner() {}
 void KivWnd::WaitPrepareThread(int) {}
 bool KivWnd::CheckAdminPath(const std::wstring&) { return true; }
-bool KivWnd::StartProduct() {
-  Log(3, "[INFO] start product: not wired in this build.");
-  return false;
-}
-void KivWnd::OpenPostInstallPages() {}
-void KivWnd::OpenPackagePage() {}
-void KivWnd::OpenInstallErrorPage() {}
+bool KivWnd::StartProduct() { return mgr_.StartProduct(); }
+void KivWnd::OpenPostInstallPages() { mgr_.OpenPostInstallPages(); }
+void KivWnd::OpenPackagePage() { mgr_.OpenPackagePage(); }
+void KivWnd::OpenInstallErrorPage() { mgr_.OpenInstallErrorPage(); }
 void KivWnd::SendReport() {
   Log(3, "[INFO] on send report");
   ClickEvent("send_error_report");
