@@ -63,8 +63,8 @@ void PrintDecisions(const KivMgr& mgr, const LangTable& langTable, const std::ws
   fflush(stdout);
 }
 
-// The run statistics steps of the crash handler: each only tries the
-// statistics locks, as the faulting thread may hold them.
+}  // namespace
+
 CrashStatistics RunStatsCrashSteps() {
   CrashStatistics steps;
   steps.storeCrash = [](const CrashInfo& crash) { TheRunStats().TrySetCrashInfo(crash); };
@@ -73,8 +73,6 @@ CrashStatistics RunStatsCrashSteps() {
   steps.sendReport = [] { TrySendRunStatistics(); };
   return steps;
 }
-
-}  // namespace
 
 std::wstring SingleInstanceName(const std::wstring& productName, bool forkMode) {
   return productName + L"_kiv" + (forkMode ? L"_fork" : L"");
