@@ -1,0 +1,24 @@
+#pragma once
+// Points the installer's service clients at a demo platform that runs on
+// other ports than the deployment's (a test starts one on ephemeral ports):
+// KIV_INSTALL_PLATFORM_DATA names that platform's data folder, whose
+// ports.json gives the ports and whose ca.pem is the CA to trust. The product
+// configuration's own URLs are the machine's affair (the profile may replace
+// the embedded product configuration).
+#include <string>
+#include <vector>
+
+struct PlatformRedirect {
+  bool active = false;  // the variable is set
+  bool ok = false;      // and its folder names the ports
+  std::string origin;   // "https://127.0.0.1:<port>"
+  std::string error;    // why it is not ok
+};
+
+// Reads the variable and, when its folder is sound, redirects the product
+// service, the product web site, the HTTP DNS service and the CA file.
+PlatformRedirect RedirectToPlatformFromEnvironment();
+
+// The analytics collectors for `project`: the redirected platform's when
+// there is one, else the deployment's.
+std::vector<std::string> CollectorUrlsFor(const PlatformRedirect& redirect, const std::string& project);
