@@ -38,7 +38,7 @@ echo "kiv-platform runs (PID $platform_pid): https://127.0.0.1:18443/, packages 
 echo
 
 status=0
-KIV_SIM_PROFILE=$root/tools/kiv_install/demo_machine.json KIV_SIM_SANDBOX=$sandbox \
+KIV_SIM_PROFILE=$build/tools/kiv_install/demo_machine.json KIV_SIM_SANDBOX=$sandbox \
   "$build/tools/kiv_install/kiv-install" || status=$?
 
 folder="$sandbox/C/Program Files/Tarnwick/Tarnwick Inkwell"
