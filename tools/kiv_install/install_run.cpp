@@ -78,8 +78,7 @@ void InstallRun::RetryQueued() {
 
 void InstallRun::OnFinished(DownTask& task, int result) {
   Log(3, "[INFO] kiv-install OnFinished, result=[%d].", result);
-  Say("downloaded    task %d (%s): result %d%s", task.id, KindLabel(task.kind), result,
-      result == 0 ? "" : " (failed)");
+  Say("downloaded    task %d (%s): result %d%s", task.id, KindLabel(task.kind), result, result == 0 ? "" : " (failed)");
   if (result == 0) return;
   if (result == kCancelled) return;  // only a user cancels; there is none here
   if (result == kNotEnoughDiskSpace) {

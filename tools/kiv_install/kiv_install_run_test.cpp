@@ -66,24 +66,24 @@ class KivInstallRunTest : public kiv_platform::testing::PlatformProcessTest {
     JsonPtr profile(cJSON_Parse(ReadText(KIV_DEMO_MACHINE).c_str()), cJSON_Delete);
     ASSERT_TRUE(profile);
     cJSON* resources = cJSON_AddObjectToObject(profile.get(), "resources");
-    cJSON_AddItemToObject(cJSON_AddObjectToObject(resources, "XML/106"), "file", cJSON_CreateString(productXml.c_str()));
+    cJSON_AddItemToObject(cJSON_AddObjectToObject(resources, "XML/106"), "file",
+                          cJSON_CreateString(productXml.c_str()));
     std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_PrintUnformatted(profile.get()), cJSON_free);
     std::string error;
     ASSERT_TRUE(platform::sim::UseMachine(text.get(), platform::sim::SandboxFolder(), &error)) << error;
   }
 
   // Runs kiv-install to its end; its exit code, its output in output_.
-  int RunInstaller() {
-    return RunToExit(KIV_INSTALL_PROGRAM, {}, {"KIV_INSTALL_PLATFORM_DATA=" + data_}, &output_);
-  }
+  int RunInstaller() { return RunToExit(KIV_INSTALL_PROGRAM, {}, {"KIV_INSTALL_PLATFORM_DATA=" + data_}, &output_); }
 
   // The package `file` of the platform's folder replaced by a copy with the
   // configuration `setting` (configure-package.sh).
   void ConfigurePackage(const std::string& file, const std::string& setting) {
     const std::string path = folder_ + "/" + file;
-    ASSERT_EQ(RunToExit("/bin/bash", {KIV_CONFIGURE_PACKAGE, std::string(KIV_DEMO_PACKAGES) + "/" + file, path, setting},
-                        {}, &output_),
-              0)
+    ASSERT_EQ(
+        RunToExit("/bin/bash", {KIV_CONFIGURE_PACKAGE, std::string(KIV_DEMO_PACKAGES) + "/" + file, path, setting}, {},
+                  &output_),
+        0)
         << output_;
   }
 
@@ -146,9 +146,9 @@ TEST_F(KivInstallRunTest, InstallsTheProductStartsItAndReportsTheRun) {
   EXPECT_EQ(ValueAt(body, "packagesize"), std::to_string(fs::file_size(folder_ + "/inkwell_setup_x64.exe")));
 
   const std::vector<std::string> events = Events();
-  for (const char* expected : {"downloader_config", "downloader_download/product/begin",
-                               "downloader_download/product/finish", "downloader_install/product/begin",
-                               "downloader_install/product/finish"}) {
+  for (const char* expected :
+       {"downloader_config", "downloader_download/product/begin", "downloader_download/product/finish",
+        "downloader_install/product/begin", "downloader_install/product/finish"}) {
     EXPECT_THAT(events, ::testing::Contains(expected)) << output_;
   }
 }

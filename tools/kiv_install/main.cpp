@@ -72,8 +72,8 @@ int Install(InstallRun& run, KivMgr& mgr, const PlatformRedirect& redirect) {
   run.Say("language      %s (%s)", Narrow(language).c_str(), Narrow(langCode).c_str());
 
   bool existed = false;
-  std::unique_ptr<platform::NamedSemaphore> instance = platform::CreateNamedSemaphore(
-      SingleInstanceName(mgr.productConfig.ProductName, false), 1, 1, &existed);
+  std::unique_ptr<platform::NamedSemaphore> instance =
+      platform::CreateNamedSemaphore(SingleInstanceName(mgr.productConfig.ProductName, false), 1, 1, &existed);
   if (existed) {
     run.Say("single        another installer of this product runs");
     return kNotStarted;
@@ -83,9 +83,8 @@ int Install(InstallRun& run, KivMgr& mgr, const PlatformRedirect& redirect) {
   InitAnalytics(CAnalyticsEvents::Instance(), CollectorUrlsFor(redirect, "UA_Kiv_Web"), "UA-Kiv-Web",
                 {mgr.productConfig.SceneCode, mgr.productConfig.ProductID, mgr.runtimeConfig.version,
                  mgr.productConfig.Channel, mgr.productConfig.ProductBrand, langCode});
-  run.Say("prepared      version %s, package %llu bytes, save folder %s",
-          Narrow(mgr.runtimeConfig.version).c_str(), static_cast<unsigned long long>(mgr.packageSize.load()),
-          Narrow(mgr.saveFolder).c_str());
+  run.Say("prepared      version %s, package %llu bytes, save folder %s", Narrow(mgr.runtimeConfig.version).c_str(),
+          static_cast<unsigned long long>(mgr.packageSize.load()), Narrow(mgr.saveFolder).c_str());
   PrintTasks(run, mgr);
   if (mgr.tasks.All().empty()) {
     run.Say("failed        nothing to install");
