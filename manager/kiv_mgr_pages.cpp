@@ -25,16 +25,9 @@ namespace {
 constexpr int kStartRefused = 5;
 constexpr auto kThanksPageDelay = std::chrono::milliseconds(280);
 
-int ShellOpen(const std::wstring& program, const std::wstring& parameters, const std::wstring& directory) {
-  platform::ShellExecuteRequest request;
-  request.verb = L"open";
-  request.file = program;
-  request.parameters = parameters;
-  request.directory = directory;
-  request.show = platform::kSwShowNormal;
-  platform::ShellExecuteResult result;
-  platform::ShellExecuteFile(request, &result);
-  return static_cast<int>(result.instApp);
+// The product and the companion open in a normal window.
+int OpenNormal(const std::wstring& program, const std::wstring& parameters, const std::wstring& directory) {
+  return ShellOpen(L"open", program, parameters, directory, platform::kSwShowNormal);
 }
 
 }  // namespace
@@ -54,14 +47,14 @@ bool KivMgr::StartProduct() {
   if (!IsPlainFileName(task->productExe) || exePath != dir + task->productExe) {
     Log(1, "[ERROR] startup refused: product exe=[%s] is no plain file name.", WideToAnsi(task->productExe).c_str());
   } else if (IsPlainStartArgument(task->productArg)) {
-    ret = ShellOpen(exePath, task->productArg, dir);
+    ret = OpenNormal(exePath, task->productArg, dir);
   } else {
     if (!task->productArg.empty()) {
       Log(2, "[WARN] startup arg=[%s] left out: not plain words; started through the desktop shell.",
           WideToAnsi(task->productArg).c_str());
     }
     // The desktop shell starts the product as the desktop's user.
-    ret = ShellOpen(L"explorer.exe", exePath, dir);
+    ret = OpenNormal(L"explorer.exe", exePath, dir);
   }
   Log(3, "[INFO] startup ret=[%d]:\n product=[%s] \n arg=[%s] \n dir=[%s]", ret, WideToAnsi(exePath).c_str(),
       WideToAnsi(task->productArg).c_str(), WideToAnsi(dir).c_str());
@@ -74,7 +67,7 @@ bool KivMgr::StartProduct() {
 void KivMgr::StartCompanion() {
   const std::wstring program = GetCompanionInstallName();
   const std::wstring parameters = L"-startmodel:floatmode";
-  const int ret = ShellOpen(program, parameters, L"");
+  const int ret = OpenNormal(program, parameters, L"");
   Log(3, "[INFO] startup msw ret=[%d]:\n product=[%s] \n arg=[%s]", ret, WideToAnsi(program).c_str(),
       WideToAnsi(parameters).c_str());
   stats_.SetInt64("prodstarttime", platform::GetUnixTimeNow());

@@ -68,17 +68,6 @@ std::wstring QuotedArgument(const std::wstring& text) {
   return L"\"" + text + std::wstring(trailing, L'\\') + L"\"";
 }
 
-int ShellOpen(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters) {
-  platform::ShellExecuteRequest request;
-  request.verb = verb;
-  request.file = file;
-  request.parameters = parameters;
-  request.show = platform::kSwShowNoActivate;
-  platform::ShellExecuteResult result;
-  platform::ShellExecuteFile(request, &result);
-  return static_cast<int>(result.instApp);
-}
-
 }  // namespace
 
 namespace {
@@ -197,10 +186,10 @@ bool OpenUrlInBrowser(const std::wstring& url, bool recordInStatistics) {
   std::wstring browser = FindPreferredBrowser();
   int ret;
   if (!browser.empty()) {
-    ret = ShellOpen(L"", browser, QuotedArgument(passed));
+    ret = ShellOpen(L"", browser, QuotedArgument(passed), L"", platform::kSwShowNoActivate);
     Log(3, "[INFO] priority browser open url=[%s], ret=[%d].", WideToAnsi(passed).c_str(), ret);
   } else {
-    ret = ShellOpen(L"Open", passed, L"");
+    ret = ShellOpen(L"Open", passed, L"", L"", platform::kSwShowNoActivate);
     Log(3, "[INFO] browser open url=[%s], ret=[%d].", WideToAnsi(passed).c_str(), ret);
   }
   if (recordInStatistics) {
@@ -233,4 +222,17 @@ void BringProcessWindowToFront(uint32_t processId) {
     platform::SetFocusTo(top);
     return;
   }
+}
+
+int ShellOpen(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters,
+              const std::wstring& directory, int show) {
+  platform::ShellExecuteRequest request;
+  request.verb = verb;
+  request.file = file;
+  request.parameters = parameters;
+  request.directory = directory;
+  request.show = show;
+  platform::ShellExecuteResult result;
+  platform::ShellExecuteFile(request, &result);
+  return static_cast<int>(result.instApp);
 }

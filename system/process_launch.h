@@ -10,6 +10,12 @@
 #include "platform/files.h"
 #include "platform/process.h"
 
+// Asks the shell to carry out `verb` ("open", or "" for the default) on
+// `file` with `parameters` in `directory` (empty: the current one), shown with
+// `show` (a ShowCommand); the shell's result, above 32 on success.
+int ShellOpen(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters,
+              const std::wstring& directory, int show);
+
 // RunExe's result when the shell started no process, so no exit code exists
 // (the user declined the elevation prompt, the file is not a program): the
 // shell's failure is logged and this value is returned instead.
