@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Linux build once plainly and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the engine's and the
-# manager's tests under ThreadSanitizer, then the Windows build
+# Builds and runs every test: the Linux build under AddressSanitizer and
+# UndefinedBehaviorSanitizer (every test; a plain build would run the same
+# optimised code without the checks, so it is left to the demo), the
+# engine's and the manager's tests under ThreadSanitizer, then the Windows build
 # (kiv.exe and the tests that need no simulated machine) under Wine, once in
 # a 32-bit prefix and once in a 64-bit one (WOW64); the Windows tests include
 # the check that kiv.exe imports system DLLs only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true  # see build.sh
 started=$(date +%s)
 bash "$root/scripts/deps.sh"
 status=0
@@ -26,14 +28,14 @@ run() {
   ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=1
   lap "test $(basename "$dir")" "$t"
 }
-run "$root/build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run "$root/build-asan" -DKIV_SANITIZE=address,undefined
 
 # The layers whose threads share data, under ThreadSanitizer: the engine's
 # and the manager's tests.
 t=$(date +%s)
 echo "== build $root/build-tsan (engine and manager tests)"
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=thread >/dev/null
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=thread \
+  $(bash "$root/scripts/build.sh" --launcher) >/dev/null
 cmake --build "$root/build-tsan" -j"$(nproc)" --target engine_tests manager_tests
 lap "build build-tsan" "$t"
 t=$(date +%s)
