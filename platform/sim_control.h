@@ -28,6 +28,7 @@
 //   "programs": {"C:\\Windows\\System32\\cleanmgr.exe": "/host/program"}
 //   "resources": {"XML/106": "text" | {"file": "host path"} | null (missing)}
 //   "file_versions": {"C:\\path\\file.exe": "1.2.3.4"}
+//   "desk_user": [{"wait_for": "control", "click": "control"}, ...] (platform/desk_user.h)
 #include <string>
 #include <vector>
 

@@ -40,6 +40,11 @@ uint32_t GetWindowProcessId(WindowHandle window);
 bool IsWindowVisibleNow(WindowHandle window);
 bool IsWindowMinimized(WindowHandle window);
 WindowHandle GetWindowOwner(WindowHandle window);  // 0 when none
+// GetClassNameW: empty when the window does not exist.
+std::wstring GetWindowClassNameOf(WindowHandle window);
+// SetWindowPos(HWND_TOPMOST or HWND_NOTOPMOST, SWP_NOMOVE | SWP_NOSIZE):
+// into or out of the always-on-top band; going in brings it to the front.
+bool SetWindowTopmost(WindowHandle window, bool topmost);
 bool ShowWindowAs(WindowHandle window, int command);
 // GetLastActivePopup: the window itself when it owns no active pop-up.
 WindowHandle GetLastActivePopupOf(WindowHandle window);

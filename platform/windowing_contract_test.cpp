@@ -87,6 +87,18 @@ TEST_F(WindowingContract, MessagesToOwnWindowsCarryTheirParameters) {
   EXPECT_FALSE(PostWindowMessage(0, 0x400, 0, 0)) << "no window, no message";
 }
 
+TEST_F(WindowingContract, ClassNamesAndTheTopmostBand) {
+  WindowHandle main = Window(L"KivContract", L"Acme");
+  ASSERT_NE(main, 0u);
+  EXPECT_EQ(GetWindowClassNameOf(main), L"KivContract");
+  WindowHandle gone = Window(L"KivContractGone", L"");
+  ASSERT_TRUE(DestroyTopLevelWindow(gone));
+  EXPECT_EQ(GetWindowClassNameOf(gone), L"") << "a window that no longer exists has no class";
+  EXPECT_TRUE(SetWindowTopmost(main, true));
+  EXPECT_TRUE(SetWindowTopmost(main, false));
+  EXPECT_FALSE(SetWindowTopmost(gone, true));
+}
+
 TEST_F(WindowingContract, ShowStatesOwnedPopupsAndZOrder) {
   WindowHandle main = Window(L"KivContract", L"Acme");
   ASSERT_NE(main, 0u);

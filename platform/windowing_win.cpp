@@ -99,6 +99,17 @@ bool IsWindowMinimized(WindowHandle window) { return IsIconic(HwndOf(window)) !=
 
 WindowHandle GetWindowOwner(WindowHandle window) { return WindowHandleOf(GetWindow(HwndOf(window), GW_OWNER)); }
 
+std::wstring GetWindowClassNameOf(WindowHandle window) {
+  wchar_t name[257] = {};  // class names are at most 256 characters
+  int length = GetClassNameW(HwndOf(window), name, 257);
+  return std::wstring(name, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+bool SetWindowTopmost(WindowHandle window, bool topmost) {
+  return SetWindowPos(HwndOf(window), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE) !=
+         FALSE;
+}
+
 bool ShowWindowAs(WindowHandle window, int command) { return ShowWindow(HwndOf(window), command) != FALSE; }
 
 WindowHandle GetLastActivePopupOf(WindowHandle window) { return WindowHandleOf(GetLastActivePopup(HwndOf(window))); }

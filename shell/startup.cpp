@@ -1,9 +1,9 @@
 // The process entry: command line, log, administrator check, product and
-// run configuration, language table, single instance, then (once it exists) the main window.
+// run configuration, language table, single instance, the main window and
+// its message loop, then the shutdown.
 #include "shell/startup.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cwchar>
 #include <memory>
 
@@ -21,7 +21,13 @@
 #include "system/log.h"
 #include "system/simple_log.h"
 #include "system/text_convert.h"
+#include "system/window_placement.h"
+#include "telemetry/analytics_events.h"
 #include "telemetry/run_stats.h"
+#include "ui/kiv_wnd.h"
+#include "ui/toolkit/message_loop.h"
+#include "ui/toolkit/skin_archive.h"
+#include "ui/window_messages.h"
 
 namespace {
 
@@ -46,21 +52,27 @@ void TakeForkValues(const CommandLineTable& args, KivMgr& mgr) {
   mgr.hostHwnd = handle;
 }
 
-void PrintDecisions(const KivMgr& mgr, const LangTable& langTable, const std::wstring& semaphoreName) {
-  printf("log file:        %s\n", TheLogger() ? TheLogger()->CurrentFileName().c_str() : "(none)");
-  printf("mode:            %s\n", mgr.forkMode ? "fork" : "normal");
-  printf("product:         %s (id %s, brand %s)\n", WideToUtf8(mgr.productConfig.ProductName).c_str(),
-         WideToUtf8(mgr.productConfig.ProductID).c_str(), WideToUtf8(mgr.productConfig.ProductBrand).c_str());
-  printf("save folder:     %s\n", WideToUtf8(mgr.saveFolder).c_str());
-  printf("run config file: %s (%s)\n", WideToUtf8(mgr.runConfigPath).c_str(),
-         mgr.resumeFlag ? "resuming an unfinished run" : "no unfinished run");
-  printf("install base:    %s\n", WideToUtf8(mgr.defaultInstallBase).c_str());
-  printf("language:        %s (code %s; %zu texts, e.g. %s)\n", WideToUtf8(langTable.CurrentLanguage()).c_str(),
-         WideToUtf8(langTable.CodeOfLanguage(langTable.CurrentLanguage())).c_str(), langTable.Texts().size(),
-         WideToUtf8(langTable.GetText(L"Btn_Install")).c_str());
-  printf("single instance: %s held\n", WideToUtf8(semaphoreName).c_str());
-  printf("The main window is not built yet: the start-up stops after the single-instance step.\n");
-  fflush(stdout);
+// Steps 12 to 18: the skin, the main window, the message loop. False when
+// the window could not be made.
+bool RunMainWindow(KivMgr& mgr, LangTable& langTable) {
+  toolkit::SkinArchive skin;
+  if (!skin.OpenResource()) Log(2, "[WARN] skin resource not loaded.");
+  auto window = std::make_unique<KivWnd>(mgr, langTable, TheRunStats(), CAnalyticsEvents::Instance());
+  if (!window->Create(skin, 0, mgr.productConfig.ProductName)) {
+    Log(1, "[ERROR] create KivWnd failed!");
+    return false;
+  }
+  Log(3, "[INFO] KivWnd handle=[%x]", window->Handle());
+  mgr.mainWindow = window->Handle();
+  window->SetIcon(kIconResource);
+  CenterWindowOnScreen(window->Handle());
+  window->Show(!mgr.forkMode);
+  Log(3, "[INFO] MessageLoop");
+  toolkit::MessageLoop::Instance().Run();
+  Log(3, "[INFO] MessageLoop end");
+  // The window's threads end with it, before the engine shuts down.
+  window.reset();
+  return true;
 }
 
 }  // namespace
@@ -140,10 +152,11 @@ int KivMain(const std::string& ansiCommandLine) {
     Log(1, "[ERROR] CoInitialize failed! err=[%d]", static_cast<int>(comError));
     return kStartFailed;
   }
-  PrintDecisions(mgr, *langTable, semaphoreName);
-  mgr.ShutdownEngine();
+  const bool ran = RunMainWindow(mgr, *langTable);
   platform::UninitializeCom();
   instance.reset();
+  mgr.ShutdownEngine();
+  if (!ran) return kStartFailed;
   Log(3, "[INFO] exit!");
   return 0;
 }

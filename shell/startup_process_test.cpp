@@ -9,9 +9,11 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/semaphore.h"
+#include "platform/windowing.h"
 #include "platform/testing/scratch_fixture.h"
 #include "platform/testing/machine_fixture.h"
 #include "system/text_convert.h"
+#include "ui/window_messages.h"
 
 namespace {
 
@@ -38,10 +40,23 @@ class StartupProcessTest : public platform::testing::MachineTest {
     std::unique_ptr<platform::Process> process = platform::StartProcess(start);
     EXPECT_TRUE(process);
     if (!process) return 1000;
+    EndRunOnceTheWindowIsUp(*process);
     EXPECT_EQ(process->Wait(60000), platform::WaitResult::kSignaled);
     uint32_t code = 0;
     EXPECT_TRUE(process->GetExitCode(&code));
     return static_cast<int>(code);
+  }
+  // A copy that gets as far as its window runs until its run ends: the test
+  // ends it as the window's own end of the run does (WM_EXIT_APP).
+  static void EndRunOnceTheWindowIsUp(platform::Process& process) {
+    for (int i = 0; i < 3000; ++i) {
+      if (process.Wait(20) == platform::WaitResult::kSignaled) return;
+      if (platform::WindowHandle window = platform::FindTopLevelWindow(L"KIV", kProduct)) {
+        EXPECT_TRUE(platform::PostWindowMessage(window, WM_EXIT_APP, 0, 0));
+        return;
+      }
+    }
+    ADD_FAILURE() << "the installer neither ended nor showed its window";
   }
   std::wstring LogPath(const wchar_t* name) { return Scratch() + L"Tarnwick\\KIV\\" + name; }
   std::string LogText(const wchar_t* name) {
@@ -64,6 +79,7 @@ TEST_F(StartupProcessTest, ForkModeTakesTheHostValuesAndItsOwnLog) {
   ASSERT_NE(lang, std::string::npos);
   EXPECT_LT(read, lang);
   EXPECT_THAT(log, HasSubstr("[INFO] loadLangXML"));
+  EXPECT_THAT(log, HasSubstr("[INFO] MessageLoop end"));
   EXPECT_THAT(log, HasSubstr("[INFO] exit!"));
   EXPECT_FALSE(platform::FileExists(LogPath(L"twKIV.log")));
 }

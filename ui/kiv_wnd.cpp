@@ -12,6 +12,7 @@
 #include "system/text_convert.h"
 #include "telemetry/analytics_events.h"
 #include "telemetry/run_stats.h"
+#include "ui/banner/web_browser_ex.h"
 #include "ui/agreement_line.h"
 #include "ui/copy_data_text.h"
 #include "ui/kiv_wnd_controls.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kFoldedHeight = 400, kSettingsHeight = 440, kSettingsWithCompanionHeight = 472, kTermsHeight = 536;
 constexpr int kComboItemHeight = 32;
 
 // Background layouts: the window is dragged by them.
@@ -37,9 +37,8 @@ KivWnd::KivWnd(KivMgr& mgr, LangTable& lang, RunStats& stats, CAnalyticsEvents& 
   productId_ = static_cast<int>(std::wcstol(mgr_.productConfig.ProductID.c_str(), nullptr, 10));
   brand_ = mgr_.productConfig.ProductBrand;
   productName_ = mgr_.productConfig.ProductName;
+  mgr_.SetNotifyHandler(this);
 }
-
-KivWnd::~KivWnd() = default;
 
 void KivWnd::OnInit() {
   width_ = ClientSize().width;
@@ -62,8 +61,12 @@ void KivWnd::OnInit() {
   c_->progress->SetValue(0);
   c_->progressTip->SetText(L"");
   c_->progressValue->SetText(L"");
+  if (auto* license = dynamic_cast<banner::CWebBrowserExUI*>(c_->license)) license->SetEventHandler(&licenseHandler_);
+  if (auto* bannerPage = dynamic_cast<banner::CWebBrowserExUI*>(c_->banner)) {
+    bannerPage->SetEventHandler(this);
+    bannerPage->Navigate(L"about:blank");
+  }
   NavigateLicense(L"about:blank", L"");
-  if (c_->banner) c_->banner->SetAttribute(L"url", L"about:blank");
   tray_ = std::make_unique<TrayIcon>(Handle(), kTrayIconId, WM_TRAY_NOTIFY, kIconResource);
 
   ShowPageBefore();
@@ -173,6 +176,7 @@ void KivWnd::ShowFolder() {
 // --- Pages.
 
 void KivWnd::ShowPageBefore() {
+  downloadShown_ = false;
   c_->before->SetVisible(true);
   c_->caption->SetVisible(true);
   c_->download->SetVisible(false);
@@ -185,6 +189,7 @@ void KivWnd::ShowPageBefore() {
 }
 
 void KivWnd::ShowPageDownloading() {
+  downloadShown_ = true;
   KillTimer(c_->run, kAttentionTimer);
   c_->before->SetVisible(false);
   c_->caption->SetVisible(false);
@@ -211,6 +216,7 @@ void KivWnd::ShowPageDownloading() {
 }
 
 void KivWnd::ShowPageAfter() {
+  downloadShown_ = false;
   c_->before->SetVisible(false);
   c_->caption->SetVisible(true);
   c_->download->SetVisible(false);
@@ -224,6 +230,8 @@ void KivWnd::ShowPageAfter() {
 }
 
 void KivWnd::ShowPageFailed() {
+  downloadShown_ = false;
+  failedShown_ = true;
   c_->title->SetText(mgr_.DisplayName());
   c_->before->SetVisible(false);
   c_->caption->SetVisible(true);
@@ -296,8 +304,10 @@ void KivWnd::ShowExtendAera(int mode) {
 }
 
 void KivWnd::NavigateLicense(const std::wstring& url, const std::wstring& userData) {
-  c_->license->SetAttribute(L"url", url);
-  if (!userData.empty()) c_->license->SetAttribute(L"userdata", userData);
+  auto* license = dynamic_cast<banner::CWebBrowserExUI*>(c_->license);
+  if (!license) return;
+  if (!userData.empty()) license->SetUserData(userData);
+  license->Navigate(url);
 }
 
 void KivWnd::LayOutAgreementLine() {
@@ -373,8 +383,11 @@ bool KivWnd::HandleOwnMessage(uint32_t message, uintptr_t wParam, intptr_t lPara
     case WM_APPLY_FINISH:
       OnApplyFinished();
       return true;
+    case kWmRunUiWork:
+      RunQueuedWork();
+      return true;
     case WM_EXIT_APP:
-      exitRequested_ = true;
+      RequestExit();
       CloseKIV();
       if (tray_) tray_->Remove();
       toolkit::MessageLoop::Instance().Quit(0);

@@ -10,13 +10,18 @@
 // redownloads, the install-finished step, the end of the run) plugs in
 // through the protected hooks below.
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/lang_text_format.h"
 #include "manager/kiv_notify_handler.h"
+#include "ui/banner/browser_event_handler.h"
 #include "ui/attention_blink.h"
 #include "ui/progress_tick.h"
 #include "ui/prompt_catalogue.h"
@@ -36,10 +41,15 @@ class Edit;
 class ProgressBar;
 }  // namespace toolkit
 
-class KivWnd : public toolkit::Window, public KivNotifyHandler {
+class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::CWebBrowserEventHandler {
  public:
   KivWnd(KivMgr& mgr, LangTable& lang, RunStats& stats, CAnalyticsEvents& analytics);
+  // Ends the run's threads (they notice the exit within a second).
   ~KivWnd() override;
+
+  // The analytics collectors (the deployment's unless set before the
+  // window is created).
+  void SetCollectorUrls(std::vector<std::string> urls) { collectorUrls_ = std::move(urls); }
 
   std::string LayoutFile() const override { return "skin.xml"; }
   std::wstring WindowClassName() const override { return L"KIV"; }
@@ -49,6 +59,11 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler {
   bool FilterKey(uint32_t virtualKey) override;
   toolkit::HitArea HitTest(toolkit::Point point) override;
   void OnCopyData(const std::string& bytes) override;
+  std::unique_ptr<toolkit::Control> CreateControl(const std::wstring& kind) override;
+
+  // The banner's browser (its own thread on the simulated machine).
+  void NavigateError(banner::CWebBrowserExUI& browser, const std::wstring& url, bool topLevel, int status) override;
+  void DocumentComplete(banner::CWebBrowserExUI& browser, const std::wstring& url) override;
 
   // The manager's reports, on engine and install threads.
   void OnFinished(DownTask& task, int result) override;
@@ -73,6 +88,14 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler {
   // "pop_click" with the button word its answer means).
   int ShowPrompt(Prompt prompt, const std::vector<LangTextValue>& values = {});
 
+  // The pre-install folder check: protected folder, write access, disk
+  // space, with their prompts; true when the installation may start.
+  bool CheckInstallPath();
+  // The disk-full prompt while `task` downloads (clean-up offered).
+  void ShowDiskFullPrompt(DownTask& task);
+  // The prompt that the product does not run on 32-bit Windows.
+  void ShowNotSupportX86Prompt();
+
   // The privacy box over this window: 1 agree, 2 not agree.
   int ShowPrivacyBox();
   bool TermsAccepted() const;
@@ -87,6 +110,8 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler {
   int CurrentHeight() const { return currentHeight_; }
   int ExtendMode() const { return extendMode_; }
   bool ExitRequested() const { return exitRequested_; }
+  bool BannerComplete() const { return bannerComplete_; }
+  bool BannerAbsent() const { return bannerAbsent_; }
   bool IsModalOpen() const { return modalOpen_; }
   bool IsTrayIconPresent() const { return tray_ && tray_->IsPresent(); }
   CMaskWnd* Mask() const { return mask_.get(); }
@@ -168,12 +193,35 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler {
   // The retry rule of a failed download or install: true when the task
   // was put on the retry list.
   bool TakeRetry(DownTask& task, bool install);
+  void MoveToFreeDisk(DownTask& task);
   // No retry left (on the UI thread): the failed page.
   void FailRun(bool install);
   std::wstring TipText(const wchar_t* key, bool withPercent) const;
 
+  // --- The run's threads (kiv_wnd_run_flow.cpp).
+  void Prepare();
+  void OnPrepared();
+  void Download();
+  // Steps of the download thread that read or change the window: run on
+  // the UI thread; false when the run ends first.
+  bool ResumeAccepted();
+  std::wstring TakeRunChoices();
+  void LoadBanner();
+  void InstallMonitor();
+  void RedownloadQueued();
+  void InitAnalytics(const std::wstring& langCode);
+  // Runs `work` on the UI thread and waits for it; false (and `work` not
+  // run) when the run ends first. From worker threads only.
+  bool RunOnUiThread(std::function<void()> work);
+  void RunQueuedWork();
+  // Sleeps up to `ms`; false when the run ends meanwhile.
+  bool SleepUnlessExit(int ms);
+  // Sets the threads' stop signal and wakes them.
+  void RequestExit();
+
   std::unique_ptr<Controls> c_;
   std::unique_ptr<TrayIcon> tray_;
+  banner::CWebBrowserEventHandlerEx licenseHandler_;
   std::unique_ptr<CMaskWnd> mask_;
   std::wstring productName_, brand_, initialLanguageName_;
   int productId_ = 0;
@@ -192,4 +240,17 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler {
   int retryCount_ = 0;  // under retryLock_
   std::vector<int> retryIds_;
   mutable std::mutex retryLock_;
+
+  // The run's threads.
+  std::thread prepareThread_, downloadThread_, installThread_;
+  std::atomic<bool> prepareRunning_{false};
+  std::atomic<bool> prepared_{false};       // the preparation and its window changes are done
+  std::atomic<bool> failedShown_{false};    // the failed page is up: the install monitor stops
+  std::atomic<bool> downloadShown_{false};  // the downloading page is up
+  std::atomic<bool> bannerComplete_{false}, bannerAbsent_{true};
+  std::vector<std::string> collectorUrls_;
+  struct UiWork;
+  std::mutex uiWorkLock_;  // uiWork_
+  std::deque<std::shared_ptr<UiWork>> uiWork_;
+  std::condition_variable uiWorkDone_;
 };

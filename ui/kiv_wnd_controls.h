@@ -7,6 +7,10 @@
 #include "ui/toolkit/edit.h"
 #include "ui/toolkit/progress_bar.h"
 
+// The window's heights: folded, with the settings area (and the companion's
+// line), with the terms area.
+inline constexpr int kFoldedHeight = 400, kSettingsHeight = 440, kSettingsWithCompanionHeight = 472, kTermsHeight = 536;
+
 struct KivWnd::Controls {
   toolkit::Control *caption, *before, *install, *agreeText, *privacy, *conjunction, *eula, *tail, *settings, *downIcon,
       *upIcon, *installDirLabel, *selectDir, *folderBack, *languageLabel, *extLayout, *tail2, *licenseArea, *license,

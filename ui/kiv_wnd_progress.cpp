@@ -8,6 +8,7 @@
 #include "manager/package_choice.h"
 #include "platform/shell_tray.h"
 #include "system/log.h"
+#include "system/text_convert.h"
 #include "system/window_placement.h"
 #include "telemetry/analytics_events.h"
 #include "telemetry/run_stats.h"
@@ -15,11 +16,15 @@
 #include "ui/kiv_wnd_controls.h"
 #include "ui/mask_wnd.h"
 #include "ui/message_box_wnd.h"
+#include "ui/out_of_retries_event.h"
 #include "ui/window_messages.h"
 
 namespace {
 
 constexpr int kMaxRetries = 8;
+constexpr int kNotEnoughDiskSpace = 10;
+constexpr int kCancelled = 13;
+constexpr int kProductKind = 2;
 
 std::wstring PercentText(int percent) { return std::to_wstring(percent) + L"%"; }
 
@@ -155,7 +160,18 @@ void KivWnd::OnDownloadProgress(int64_t totalBytes, int64_t doneBytes, int taskC
 
 void KivWnd::OnFinished(DownTask& task, int result) {
   Log(3, "[INFO] KivWnd OnFinished, result=[%d].", result);
-  if (result == 0 || TakeRetry(task, false)) return;
+  if (result == 0) return;
+  if (result == kCancelled) {
+    // Only the product's cancel is the user's close; the others follow it.
+    if (task.kind == kProductKind) {
+      Log(3, "[INFO] user cancel download, close.");
+      stats_.SetInt("closetype", 11);
+      Post(WM_EXIT_APP);
+    }
+    return;
+  }
+  if (result == kNotEnoughDiskSpace) MoveToFreeDisk(task);
+  if (TakeRetry(task, false)) return;
   if (trayExitRequested_) {
     Log(3, "[INFO] KivWnd OnFinished, tray exit.");
     stats_.SetInt("closetype", 1);
@@ -163,7 +179,20 @@ void KivWnd::OnFinished(DownTask& task, int result) {
     return;
   }
   Log(2, "[WARN] KivWnd OnFinished, last retry failed!");
+  TrackOutOfRetries(analytics_, task, result, false, mgr_.resumeFlag);
   Post(kWmRunFailed, 0, 0);
+}
+
+// Another disk with room for the package, else (not in fork mode) the
+// disk-full prompt; the reporting engine thread waits for the answer.
+void KivWnd::MoveToFreeDisk(DownTask& task) {
+  const std::wstring folder = mgr_.GetMaxFreeDiskFolder();
+  if (!folder.empty()) {
+    Log(3, "[INFO] downloading, change save folder=[%s].", WideToAnsi(folder).c_str());
+    task.saveFolder = folder;
+  } else if (!mgr_.forkMode) {
+    RunOnUiThread([this, &task] { ShowDiskFullPrompt(task); });
+  }
 }
 
 void KivWnd::OnInstall(DownTask& task, int code) {
@@ -174,6 +203,7 @@ void KivWnd::OnInstall(DownTask& task, int code) {
     Post(WM_EXIT_APP);
   } else if (task.forceInstall) {
     Log(2, "[WARN] KivWnd OnInstall, last retry failed!");
+    TrackOutOfRetries(analytics_, task, code, true, mgr_.resumeFlag);
     Post(kWmRunFailed, 0, 1);
   } else {
     stats_.SetTaskInstallError(task.id, code);

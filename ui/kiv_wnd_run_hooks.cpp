@@ -7,19 +7,9 @@
 #include "ui/kiv_wnd.h"
 #include "ui/window_messages.h"
 
-void KivWnd::StartPrepareThread() { Log(3, "[INFO] prepare thread: not wired in this build."); }
-void KivWnd::StartDownloadThread() { Log(3, "[INFO] download thread: not wired in this build."); }
-void KivWnd::OnInstallFinished() { Log(3, "[INFO] install finished: not wired in this build."); }
 void KivWnd::StartInstall() { Post(WM_DOWNLOAD_START); }
 bool KivWnd::ConfirmCloseBefore() { return true; }
-void KivWnd::CloseKIV() {}
-void KivWnd::TrayExit() {
-  trayExitRequested_ = true;
-  ExitWith(1);
-}
 void KivWnd::OnApplyFinished() {}
-void KivWnd::ShowBanner() {}
-void KivWnd::WaitPrepareThread(int) {}
 bool KivWnd::CheckAdminPath(const std::wstring&) { return true; }
 bool KivWnd::StartProduct() { return mgr_.StartProduct(); }
 void KivWnd::OpenPostInstallPages() { mgr_.OpenPostInstallPages(); }
@@ -30,4 +20,8 @@ void KivWnd::SendReport() {
   ClickEvent("send_error_report");
   ExitWith(10);
 }
+// Until the prompts land: the checks pass and the prompts show.
+bool KivWnd::CheckInstallPath() { return true; }
+void KivWnd::ShowDiskFullPrompt(DownTask&) { ShowPrompt(Prompt::kDiskFullWhileDownloading); }
+void KivWnd::ShowNotSupportX86Prompt() { ShowPrompt(Prompt::kNotSupportX86); }
 void KivWnd::OpenUrl(const std::wstring& url) { OpenUrlInBrowser(url, false); }

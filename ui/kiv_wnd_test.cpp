@@ -27,7 +27,7 @@ TEST_F(KivWndTest, StartsOnTheFirstPageWithItsTextsAndAsksForThePreparation) {
   EXPECT_EQ(window_->hooks, std::vector<std::string>{"prepare"});
   EXPECT_EQ(mgr_->runConfig.Get(&RunConfig::SelectLang), lang_.CurrentLanguage());
   // The licence page loads once, shortly after the start.
-  EXPECT_EQ(window_->FindControl(L"web_license")->Attribute(L"url"), L"https://terms.example/licence");
+  EXPECT_EQ(LicenseBrowser().LocationUrl(), L"http://127.0.0.1:1/licence");
   EXPECT_FALSE(window_->IsTimerSet(window_->FindControl(L"web_license"), kLicenseTimer));
   EXPECT_TRUE(window_->IsTimerSet(window_->FindControl(L"btn_run"), kAttentionTimer));
   // Hit-testing: the page's background drags the window, its buttons do not.
@@ -52,11 +52,11 @@ TEST_F(KivWndTest, SettingsAndTermsAreasOpenAndFold) {
   EXPECT_EQ(window_->CurrentHeight(), 536);
   EXPECT_EQ(window_->ExtendMode(), 2);
   EXPECT_TRUE(user.IsShown(L"lay_license"));
-  EXPECT_EQ(window_->FindControl(L"web_license")->Attribute(L"url"), L"https://terms.example/licence#license");
+  EXPECT_EQ(LicenseBrowser().LocationUrl(), L"http://127.0.0.1:1/licence#license");
   ASSERT_TRUE(user.Click(L"btn_privacy"));  // switches the area to the privacy page
   EXPECT_EQ(window_->ExtendMode(), 3);
   EXPECT_EQ(window_->CurrentHeight(), 536);
-  EXPECT_EQ(window_->FindControl(L"web_license")->Attribute(L"userdata"), L"privacy");
+  EXPECT_EQ(LicenseBrowser().UserData(), L"privacy");
   ASSERT_TRUE(user.Click(L"btn_privacy"));
   EXPECT_EQ(window_->CurrentHeight(), 400);
   EXPECT_FALSE(user.IsShown(L"lay_license"));

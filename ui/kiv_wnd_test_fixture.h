@@ -14,6 +14,7 @@
 #include "platform/testing/machine_fixture.h"
 #include "telemetry/analytics_events.h"
 #include "telemetry/run_stats.h"
+#include "ui/banner/web_browser_ex.h"
 #include "ui/kiv_wnd.h"
 #include "ui/toolkit/headless_driver.h"
 #include "ui/toolkit/message_loop.h"
@@ -50,7 +51,7 @@ class KivWndTest : public platform::testing::MachineTest {
     mgr_->productConfig.ProductName = L"Tarn Editor";
     mgr_->productConfig.InstallTime = L"120";
     mgr_->runtimeConfig.filesize = L"1073741824";
-    mgr_->productConfig.Url_License = L"https://terms.example/licence";
+    mgr_->productConfig.Url_License = L"http://127.0.0.1:1/licence";
     ASSERT_TRUE(lang_.loadLangXML(L"Tarn"));
     ASSERT_TRUE(skin_.OpenResource());
     window_ = std::make_unique<RecordingKivWnd>(*mgr_, lang_, stats_, *events_);
@@ -75,6 +76,9 @@ class KivWndTest : public platform::testing::MachineTest {
   }
   int Bar() const { return dynamic_cast<toolkit::ProgressBar*>(window_->FindControl(L"progress_download"))->Value(); }
   HeadlessDriver user_() { return HeadlessDriver(*window_); }
+  banner::CWebBrowserExUI& LicenseBrowser() const {
+    return *dynamic_cast<banner::CWebBrowserExUI*>(window_->FindControl(L"web_license"));
+  }
   bool Visible() const { return platform::IsWindowVisibleNow(window_->Handle()); }
 
   RunStats stats_;

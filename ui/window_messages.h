@@ -19,6 +19,8 @@ inline constexpr uint32_t WM_INSTALL_PROGRESS = toolkit::kWmUser + 111;
 // The run ran out of retries (posted by the manager's reports; lParam 1
 // for an install).
 inline constexpr uint32_t kWmRunFailed = toolkit::kWmApp + 200;
+// Work a run thread hands to the UI thread (KivWnd::RunOnUiThread).
+inline constexpr uint32_t kWmRunUiWork = toolkit::kWmApp + 201;
 inline constexpr uint32_t kWmCommand = 0x0111;
 // The toolkit's "maximise" request, swallowed like the caption double-click.
 inline constexpr uint32_t kWmAppMaximise = toolkit::kWmApp + 1;

@@ -310,6 +310,23 @@ WindowHandle GetWindowOwner(WindowHandle window) {
   return record ? record->owner : 0;
 }
 
+std::wstring GetWindowClassNameOf(WindowHandle window) {
+  auto record = LiveRecordOrError(window);
+  return record ? record->className : std::wstring();
+}
+
+// The simulated desktop keeps no always-on-top band: going in brings the
+// window to the front of the Z order, coming out leaves it there.
+bool SetWindowTopmost(WindowHandle window, bool topmost) {
+  if (!UpdateRecord(window, [&](WindowRecord& w) {
+        if (topmost) w.z = NowTicks();
+      })) {
+    return false;
+  }
+  sim::AppendJournal("topmost", {{"window", std::to_string(window)}, {"on", topmost ? "1" : "0"}});
+  return true;
+}
+
 // Returns whether the window was visible before, as ShowWindow does.
 bool ShowWindowAs(WindowHandle window, int command) {
   bool wasVisible = false;

@@ -4,12 +4,12 @@
 #include <cstdarg>
 #include <thread>
 
-#include "manager/download_begin_event.h"
 #include "manager/kiv_mgr.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 #include "telemetry/analytics_events.h"
 #include "telemetry/run_stats.h"
+#include "ui/out_of_retries_event.h"
 #include "ui/run_retry_rule.h"
 
 namespace {
@@ -128,15 +128,7 @@ void InstallRun::Failed(DownTask& task, int code, bool install) {
       break;
   }
   Log(2, "[WARN] kiv-install, last retry failed!");
-  if (install) {
-    CAnalyticsEvents::Instance().TrackInstall(KindLabel(task.kind), "finish", task.installRetryCount + 1, 0, 0, code);
-  } else {
-    DownloadEventRecord download = BeginDownloadEvent(task.kind, WideToAnsi(task.url), mgr_.resumeFlag);
-    download.state = "finish";
-    download.times = task.downloadRetryCount + 1;
-    download.error_code = code;
-    CAnalyticsEvents::Instance().TrackDownload(download);
-  }
+  TrackOutOfRetries(CAnalyticsEvents::Instance(), task, code, install, mgr_.resumeFlag);
   Say("failed        task %d: no retry left after %d", task.id, retryCount_);
   runFailed_ = true;
 }

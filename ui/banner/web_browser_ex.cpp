@@ -22,7 +22,18 @@ HostUi CWebBrowserExUI::HostUiInfo() const {
   return handler ? handler->HostUiInfo() : CWebBrowserEventHandler().HostUiInfo();
 }
 
-bool CWebBrowserExUI::Navigate(const std::wstring& url) { return engine_->Navigate(url); }
+bool CWebBrowserExUI::Navigate(const std::wstring& url) {
+  {
+    std::lock_guard<std::mutex> lock(userDataMutex_);
+    location_ = url;
+  }
+  return engine_->Navigate(url);
+}
+
+std::wstring CWebBrowserExUI::LocationUrl() const {
+  std::lock_guard<std::mutex> lock(userDataMutex_);
+  return location_;
+}
 
 void CWebBrowserExUI::Refresh() { engine_->Refresh(); }
 

@@ -36,6 +36,8 @@ class CWebBrowserExUI : public toolkit::Control {
   HostUi HostUiInfo() const;
 
   bool Navigate(const std::wstring& url);
+  // The address last navigated to.
+  std::wstring LocationUrl() const;
   void Refresh();
   // A text the owner keeps with the control ("banner", "protocol").
   void SetUserData(const std::wstring& data);
@@ -61,8 +63,9 @@ class CWebBrowserExUI : public toolkit::Control {
 
  private:
   std::atomic<CWebBrowserEventHandler*> handler_{nullptr};
-  mutable std::mutex userDataMutex_;
+  mutable std::mutex userDataMutex_;  // userData_, location_
   std::wstring userData_;
+  std::wstring location_;
   std::unique_ptr<BrowserEngine> engine_;
 };
 

@@ -23,6 +23,10 @@ bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs);
 // Whether the system tells a window that it moved (WM_MOVE); where it does
 // not, the toolkit does.
 bool ReportsMoves();
+// WM_SETICON, large and small, from the executable's icon resource, each
+// at the system's icon size raised to the next multiple of 16. The headless
+// backend shows no icons.
+void SetIcon(Window& window, int resourceId);
 // The window's look changed.
 void Repaint(Window& window);
 // A modal run takes input from its owner and gives it back. The Win32

@@ -13,6 +13,8 @@ bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {
 
 bool ReportsMoves() { return false; }
 
+void SetIcon(Window&, int) {}
+
 void Repaint(Window&) {}
 
 // The toolkit window keeps its own enabled state; nothing else takes input.

@@ -77,6 +77,26 @@ void EnableInput(platform::WindowHandle window, bool enabled) {
   if (window != 0) EnableWindow(platform::win::HwndOf(window), enabled ? TRUE : FALSE);
 }
 
+namespace {
+
+int RoundUpTo16(int size) { return (size + 15) / 16 * 16; }
+
+}  // namespace
+
+void SetIcon(Window& window, int resourceId) {
+  HWND hwnd = platform::win::HwndOf(window.Handle());
+  const struct {
+    WPARAM which;
+    int metricX, metricY;
+  } kinds[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+  for (const auto& kind : kinds) {
+    HANDLE icon = LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
+                             RoundUpTo16(GetSystemMetrics(kind.metricX)), RoundUpTo16(GetSystemMetrics(kind.metricY)),
+                             LR_DEFAULTCOLOR);
+    if (icon) SendMessageW(hwnd, WM_SETICON, kind.which, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
 void Repaint(Window& window) {
   if (window.Handle() != 0) InvalidateRect(platform::win::HwndOf(window.Handle()), nullptr, FALSE);
 }

@@ -4,6 +4,7 @@
 
 #include "system/log.h"
 #include "ui/toolkit/backend.h"
+#include "ui/toolkit/desk_user.h"
 #include "ui/toolkit/messages.h"
 #include "ui/toolkit/window.h"
 
@@ -13,6 +14,8 @@ MessageLoop& MessageLoop::Instance() {
   static MessageLoop loop;
   return loop;
 }
+
+MessageLoop::~MessageLoop() = default;
 
 void MessageLoop::Register(Window* window) { windows_.push_back(window); }
 
@@ -26,6 +29,10 @@ Window* MessageLoop::Find(platform::WindowHandle handle) const {
 }
 
 int MessageLoop::Run() {
+  if (!deskUser_) {
+    std::vector<platform::DeskAction> actions = platform::DeskUserActions();
+    if (!actions.empty()) deskUser_ = std::make_shared<DeskUser>(std::move(actions));
+  }
   RunUntil([] { return false; });
   quit_ = false;
   return quitCode_;
@@ -55,9 +62,11 @@ void MessageLoop::Quit(int code) {
 
 void MessageLoop::AddIdleAction(std::function<void()> action) { idle_.push_back(std::move(action)); }
 
-// Not past the earliest timer, and not at all while an idle action waits.
+// Not past the earliest timer, and not at all while an idle action waits;
+// briefly while the scripted user has something left to do.
 uint32_t MessageLoop::WaitBudget(uint32_t maxWaitMs) const {
   if (!idle_.empty()) return 0;
+  if (deskUser_ && deskUser_->Pending()) maxWaitMs = std::min<uint32_t>(maxWaitMs, 100);
   auto now = std::chrono::steady_clock::now();
   for (Window* window : windows_) {
     if (auto due = window->NextTimerDue()) {
@@ -95,6 +104,8 @@ bool MessageLoop::Step(uint32_t maxWaitMs) {
     }
   }
   if (fired) return true;
+  // The user may close windows: hold it across the click.
+  if (std::shared_ptr<DeskUser> user = deskUser_; user && user->Act(std::vector<Window*>(windows_))) return true;
   if (idle_.empty()) return false;
   std::function<void()> action = std::move(idle_.front());
   idle_.pop_front();

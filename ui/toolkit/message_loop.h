@@ -6,23 +6,27 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/windowing.h"
 
 namespace toolkit {
 
+class DeskUser;
 class Window;
 
 class MessageLoop {
  public:
   static MessageLoop& Instance();
+  ~MessageLoop();
 
   void Register(Window* window);
   void Unregister(Window* window);
   Window* Find(platform::WindowHandle handle) const;
 
-  // Runs until Quit; returns Quit's code.
+  // Runs until Quit; returns Quit's code. The machine's scripted user, when
+  // it has one (platform/desk_user.h), acts from here on.
   int Run();
   // Runs until `done` holds or Quit is called (a modal window's loop);
   // false when it ended by Quit, which an outer Run then sees too.
@@ -45,6 +49,7 @@ class MessageLoop {
 
   std::vector<Window*> windows_;
   std::deque<std::function<void()>> idle_;
+  std::shared_ptr<DeskUser> deskUser_;
   bool quit_ = false;
   int quitCode_ = 0;
 };

@@ -135,6 +135,8 @@ void Window::Center() {
   Move(area.left + (area.right - area.left - size_.width) / 2, area.top + (area.bottom - area.top - size_.height) / 2);
 }
 
+void Window::SetIcon(int resourceId) { backend::SetIcon(*this, resourceId); }
+
 void Window::Show(bool show) {
   visible_ = show;
   platform::ShowWindowAs(handle_, show ? platform::kSwShow : platform::kSwHide);

@@ -90,6 +90,8 @@ class Window {
   void Center();
   void Show(bool show = true);
   bool IsVisible() const;
+  // The window's large and small icon from the executable's icon resource.
+  void SetIcon(int resourceId);
 
   // --- Timers: on a control ("timer" notification) or on the window itself
   // (control nullptr: a WM_TIMER message with the id as wParam).

@@ -1,0 +1,7 @@
+#include "platform/desk_user.h"
+
+namespace platform {
+
+std::vector<DeskAction> DeskUserActions() { return {}; }
+
+}  // namespace platform

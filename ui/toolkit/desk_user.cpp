@@ -1,0 +1,36 @@
+#include "ui/toolkit/desk_user.h"
+
+#include "system/log.h"
+#include "system/text_convert.h"
+#include "ui/toolkit/headless_driver.h"
+#include "ui/toolkit/window.h"
+
+namespace toolkit {
+namespace {
+
+// A person takes a moment between two clicks; the window settles meanwhile.
+constexpr std::chrono::milliseconds kPause{300};
+
+Window* ShowingControl(const std::vector<Window*>& windows, const std::wstring& name) {
+  for (Window* window : windows) {
+    if (platform::IsWindowVisibleNow(window->Handle()) && HeadlessDriver(*window).IsShown(name)) return window;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool DeskUser::Act(const std::vector<Window*>& windows) {
+  if (!Pending() || std::chrono::steady_clock::now() - lastClick_ < kPause) return false;
+  const platform::DeskAction& action = actions_[next_];
+  if (!action.waitFor.empty() && !ShowingControl(windows, action.waitFor)) return false;
+  Window* window = ShowingControl(windows, action.click);
+  if (!window) return false;
+  ++next_;
+  lastClick_ = std::chrono::steady_clock::now();
+  Log(3, "[INFO] desk user clicks %s.", WideToAnsi(action.click).c_str());
+  HeadlessDriver(*window).Click(action.click);
+  return true;
+}
+
+}  // namespace toolkit
