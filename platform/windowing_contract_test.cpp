@@ -87,6 +87,21 @@ TEST_F(WindowingContract, MessagesToOwnWindowsCarryTheirParameters) {
   EXPECT_FALSE(PostWindowMessage(0, 0x400, 0, 0)) << "no window, no message";
 }
 
+// A thread that posts a burst to its own window before it reads any: none
+// of the posts waits for the reader, and all arrive in order.
+TEST_F(WindowingContract, ABurstOfPostsToTheOwnWindowNeitherBlocksNorLosesAMessage) {
+  WindowHandle window = Window(L"KivContract", L"Acme");
+  ASSERT_NE(window, 0u);
+  constexpr int kBurst = 500;
+  for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(PostWindowMessage(window, 0x8000 + 7, i, 0)) << i;
+  WindowMessage message;
+  for (int i = 0; i < kBurst; ++i) {
+    ASSERT_TRUE(ReceiveWindowMessage(&message, 1000)) << i;
+    EXPECT_EQ(message.wParam, static_cast<uintptr_t>(i));
+  }
+  EXPECT_FALSE(ReceiveWindowMessage(&message, 20));
+}
+
 TEST_F(WindowingContract, ClassNamesAndTheTopmostBand) {
   WindowHandle main = Window(L"KivContract", L"Acme");
   ASSERT_NE(main, 0u);

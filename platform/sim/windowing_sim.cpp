@@ -5,7 +5,9 @@
 // come from one counter per sandbox, so they are unique across processes.
 // Posted messages travel as datagrams to a socket of the owning process
 // (Linux abstract namespace, named after the sandbox and the pid), so the
-// other process really receives them. Show, foreground and focus changes
+// other process really receives them; a message to a window of the own
+// process waits in its own queue (own_message_queue.h), and a datagram for
+// no window wakes the receiver for it. Show, foreground and focus changes
 // and moves are also written to the journal ("show_window", "foreground",
 // "focus", "move_window"). A new window's rectangle is empty at 0,0.
 // Enumeration follows the Z order: the window created or activated last
@@ -33,6 +35,7 @@
 #include "platform/case_fold.h"
 #include "platform/sim/host_process.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/own_message_queue.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -417,19 +420,26 @@ bool MoveWindowTo(WindowHandle window, int x, int y) {
 bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   auto record = LiveRecordOrError(window);
   if (!record) return false;
+  const bool own = record->pid == getpid();
+  if (own && !sim::TheOwnMessageQueue().Push({window, message, wParam, lParam, {}})) {
+    SetLastErrorCode(kErrorNotEnoughQuota);
+    return false;
+  }
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     SetLastErrorCode(sim::WinErrorOf(errno));
-    return false;
+    return own;
   }
-  Datagram datagram{window, message, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)};
+  // To the own process only a wake-up, which may be dropped: a full socket
+  // queue wakes the receiver anyway.
+  Datagram datagram{own ? 0 : window, message, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)};
   socklen_t length;
   sockaddr_un address = SocketAddressOf(record->pid, &length);
-  bool sent = sendto(fd, &datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&address), length) ==
-              static_cast<ssize_t>(sizeof datagram);
-  if (!sent) SetLastErrorCode(errno == ECONNREFUSED ? kErrorInvalidWindowHandle : sim::WinErrorOf(errno));
+  bool sent = sendto(fd, &datagram, sizeof datagram, own ? MSG_DONTWAIT : 0, reinterpret_cast<sockaddr*>(&address),
+                     length) == static_cast<ssize_t>(sizeof datagram);
+  if (!sent && !own) SetLastErrorCode(errno == ECONNREFUSED ? kErrorInvalidWindowHandle : sim::WinErrorOf(errno));
   close(fd);
-  return sent;
+  return own || sent;
 }
 
 bool ReceiveWindowMessage(WindowMessage* message, uint32_t timeoutMs) {
@@ -438,19 +448,27 @@ bool ReceiveWindowMessage(WindowMessage* message, uint32_t timeoutMs) {
     SetLastErrorCode(sim::WinErrorOf(errno));
     return false;
   }
-  pollfd waiter{fd, POLLIN, 0};
-  int ready = poll(&waiter, 1, static_cast<int>(std::min<uint32_t>(timeoutMs, INT32_MAX)));
-  Datagram datagram;
-  if (ready <= 0 || recv(fd, &datagram, sizeof datagram, MSG_DONTWAIT) != static_cast<ssize_t>(sizeof datagram)) {
-    SetLastErrorCode(kErrorWaitTimeout);
-    return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (sim::TheOwnMessageQueue().Pop(message)) return true;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd waiter{fd, POLLIN, 0};
+    Datagram datagram;
+    if (poll(&waiter, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, INT32_MAX))) <= 0 ||
+        recv(fd, &datagram, sizeof datagram, MSG_DONTWAIT) != static_cast<ssize_t>(sizeof datagram)) {
+      if (sim::TheOwnMessageQueue().Pop(message)) return true;
+      SetLastErrorCode(kErrorWaitTimeout);
+      return false;
+    }
+    if (datagram.window == 0) continue;  // a wake-up for the own queue
+    message->window = datagram.window;
+    message->message = datagram.message;
+    message->wParam = static_cast<uintptr_t>(datagram.wParam);
+    message->lParam = static_cast<intptr_t>(datagram.lParam);
+    message->data.clear();
+    return true;
   }
-  message->window = datagram.window;
-  message->message = datagram.message;
-  message->wParam = static_cast<uintptr_t>(datagram.wParam);
-  message->lParam = static_cast<intptr_t>(datagram.lParam);
-  message->data.clear();
-  return true;
 }
 
 }  // namespace platform
