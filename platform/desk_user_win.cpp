@@ -4,4 +4,6 @@ namespace platform {
 
 std::vector<DeskAction> DeskUserActions() { return {}; }
 
+TerminalScreen ScreenOnTerminal() { return TerminalScreen::kNone; }
+
 }  // namespace platform

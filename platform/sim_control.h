@@ -14,7 +14,7 @@
 //          "version_info" (bool), "display_language"}
 //   "admin": bool;  "elevation": "accept" | "decline";  "com_fails": bool
 //   "locale": {"user_lcid","system_lcid","ansi_codepage","time_zone_bias" (minutes)}
-//   "screen": {"width","height"};  "memory": {"available_mb"}
+//   "screen": {"width","height","terminal"} (terminal: platform/desk_user.h);  "memory": {"available_mb"}
 //   "random_fails": bool (the cryptographic random source can not be opened)
 //   "drives": {"C": {"type": "fixed"|"removable"|..., "quota_mb": N}}
 //   "env": {"NAME": "value" | null}
@@ -28,7 +28,8 @@
 //   "programs": {"C:\\Windows\\System32\\cleanmgr.exe": "/host/program"}
 //   "resources": {"XML/106": "text" | {"file": "host path"} | null (missing)}
 //   "file_versions": {"C:\\path\\file.exe": "1.2.3.4"}
-//   "desk_user": [{"wait_for": "control", "click": "control"}, ...] (platform/desk_user.h)
+//   "desk_user": [{"wait_for": "control", "click": "control", "type": "text"}, ...]
+//                (platform/desk_user.h)
 #include <string>
 #include <vector>
 

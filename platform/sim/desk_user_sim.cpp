@@ -1,4 +1,5 @@
 #include <cjson/cJSON.h>
+#include <unistd.h>
 
 #include "platform/desk_user.h"
 #include "platform/sim/machine.h"
@@ -20,10 +21,16 @@ std::vector<DeskAction> DeskUserActions() {
   if (!cJSON_IsArray(script)) return actions;
   const cJSON* item = nullptr;
   cJSON_ArrayForEach(item, script) {
-    DeskAction action{TextMember(item, "wait_for"), TextMember(item, "click")};
+    DeskAction action{TextMember(item, "wait_for"), TextMember(item, "click"), TextMember(item, "type")};
     if (!action.click.empty()) actions.push_back(action);
   }
   return actions;
+}
+
+TerminalScreen ScreenOnTerminal() {
+  const cJSON* screen = sim::TheMachine().Item("screen");
+  if (!cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(screen, "terminal"))) return TerminalScreen::kNone;
+  return isatty(STDOUT_FILENO) ? TerminalScreen::kRedraw : TerminalScreen::kAppend;
 }
 
 }  // namespace platform

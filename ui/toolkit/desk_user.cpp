@@ -2,6 +2,7 @@
 
 #include "system/log.h"
 #include "system/text_convert.h"
+#include "ui/toolkit/control.h"
 #include "ui/toolkit/headless_driver.h"
 #include "ui/toolkit/window.h"
 
@@ -18,18 +19,31 @@ Window* ShowingControl(const std::vector<Window*>& windows, const std::wstring& 
   return nullptr;
 }
 
+// A person waits for a greyed-out button to come alive.
+Window* UsableControl(const std::vector<Window*>& windows, const std::wstring& name) {
+  Window* window = ShowingControl(windows, name);
+  if (!window) return nullptr;
+  const Control* control = window->FindControl(name);
+  return control && control->IsEnabled() ? window : nullptr;
+}
+
 }  // namespace
 
-bool DeskUser::Act(const std::vector<Window*>& windows) {
+bool DeskUser::Act(const std::vector<Window*>& windows, const std::function<void()>& beforeClick) {
   if (!Pending() || std::chrono::steady_clock::now() - lastClick_ < kPause) return false;
   const platform::DeskAction& action = actions_[next_];
   if (!action.waitFor.empty() && !ShowingControl(windows, action.waitFor)) return false;
-  Window* window = ShowingControl(windows, action.click);
+  Window* window = UsableControl(windows, action.click);
   if (!window) return false;
+  beforeClick();
   ++next_;
   lastClick_ = std::chrono::steady_clock::now();
   Log(3, "[INFO] desk user clicks %s.", WideToAnsi(action.click).c_str());
-  HeadlessDriver(*window).Click(action.click);
+  if (action.type.empty()) {
+    HeadlessDriver(*window).Click(action.click);
+  } else {
+    HeadlessDriver(*window).TypeText(action.click, action.type);
+  }
   return true;
 }
 

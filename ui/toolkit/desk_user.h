@@ -3,6 +3,7 @@
 // windows: the message loop lets it act between messages, one action at a
 // time, at a person's pace.
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "platform/desk_user.h"
@@ -17,8 +18,8 @@ class DeskUser {
 
   bool Pending() const { return next_ < actions_.size(); }
   // Carries out the next action when its control is shown in one of
-  // `windows`; true when it clicked.
-  bool Act(const std::vector<Window*>& windows);
+  // `windows`, calling `beforeClick` first; true when it clicked.
+  bool Act(const std::vector<Window*>& windows, const std::function<void()>& beforeClick);
 
  private:
   std::vector<platform::DeskAction> actions_;

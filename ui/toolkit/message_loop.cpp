@@ -5,6 +5,7 @@
 #include "system/log.h"
 #include "ui/toolkit/backend.h"
 #include "ui/toolkit/desk_user.h"
+#include "ui/toolkit/desk_view.h"
 #include "ui/toolkit/messages.h"
 #include "ui/toolkit/window.h"
 
@@ -33,13 +34,21 @@ int MessageLoop::Run() {
     std::vector<platform::DeskAction> actions = platform::DeskUserActions();
     if (!actions.empty()) deskUser_ = std::make_shared<DeskUser>(std::move(actions));
   }
+  if (!deskView_) {
+    if (platform::TerminalScreen mode = platform::ScreenOnTerminal(); mode != platform::TerminalScreen::kNone) {
+      deskView_ = std::make_unique<DeskView>(stdout, mode);
+    }
+  }
   RunUntil([] { return false; });
   quit_ = false;
   return quitCode_;
 }
 
 bool MessageLoop::RunUntil(const std::function<bool()>& done) {
-  while (!quit_ && !done()) Step(1000);
+  while (!quit_ && !done()) {
+    Step(1000);
+    if (deskView_) deskView_->Show(windows_, false);
+  }
   return !quit_;
 }
 
@@ -67,6 +76,7 @@ void MessageLoop::AddIdleAction(std::function<void()> action) { idle_.push_back(
 uint32_t MessageLoop::WaitBudget(uint32_t maxWaitMs) const {
   if (!idle_.empty()) return 0;
   if (deskUser_ && deskUser_->Pending()) maxWaitMs = std::min<uint32_t>(maxWaitMs, 100);
+  if (deskView_) maxWaitMs = std::min<uint32_t>(maxWaitMs, 250);
   auto now = std::chrono::steady_clock::now();
   for (Window* window : windows_) {
     if (auto due = window->NextTimerDue()) {
@@ -105,7 +115,14 @@ bool MessageLoop::Step(uint32_t maxWaitMs) {
   }
   if (fired) return true;
   // The user may close windows: hold it across the click.
-  if (std::shared_ptr<DeskUser> user = deskUser_; user && user->Act(std::vector<Window*>(windows_))) return true;
+  // What the user clicks at is on the terminal first, however recent the
+  // last picture.
+  auto showScreen = [this] {
+    if (deskView_) deskView_->Show(windows_, true);
+  };
+  if (std::shared_ptr<DeskUser> user = deskUser_; user && user->Act(std::vector<Window*>(windows_), showScreen)) {
+    return true;
+  }
   if (idle_.empty()) return false;
   std::function<void()> action = std::move(idle_.front());
   idle_.pop_front();

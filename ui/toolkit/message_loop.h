@@ -14,6 +14,7 @@
 namespace toolkit {
 
 class DeskUser;
+class DeskView;
 class Window;
 
 class MessageLoop {
@@ -26,7 +27,8 @@ class MessageLoop {
   Window* Find(platform::WindowHandle handle) const;
 
   // Runs until Quit; returns Quit's code. The machine's scripted user, when
-  // it has one (platform/desk_user.h), acts from here on.
+  // it has one (platform/desk_user.h), acts from here on, and its screen is
+  // drawn on the terminal when the machine asks for that.
   int Run();
   // Runs until `done` holds or Quit is called (a modal window's loop);
   // false when it ended by Quit, which an outer Run then sees too.
@@ -50,6 +52,7 @@ class MessageLoop {
   std::vector<Window*> windows_;
   std::deque<std::function<void()>> idle_;
   std::shared_ptr<DeskUser> deskUser_;
+  std::unique_ptr<DeskView> deskView_;
   bool quit_ = false;
   int quitCode_ = 0;
 };
