@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the installer's tools and runs the whole installation without the
-# window: starts the local demo platform (kiv-platform) on its default ports,
-# runs kiv-install on the default simulated machine (a sandbox under the
-# user's cache folder, or KIV_SIM_SANDBOX; the machine's profile adds the .NET
-# Framework 3.5 the demo product needs), shows where the product was
-# installed and what the platform received, and stops the platform.
+# Builds the installer and runs a whole installation through its window:
+# starts the local demo platform (kiv-platform) on its default ports, runs
+# the installer on a fresh simulated machine (a sandbox under the user's
+# cache folder, or KIV_SIM_SANDBOX) whose profile (demo_machine.json) adds
+# the .NET Framework 3.5 the demo product needs, draws the machine's screen
+# on the terminal and has a user accept the terms, install and start the
+# product; then shows where the product was installed and what the platform
+# received, and stops the platform. KIV_SIM_PROFILE names another profile
+# (for a user who closes, cancels or refuses).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -12,7 +15,11 @@ bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh" "$build" >/dev/null
 
 data=$build/platform-data
-sandbox=${KIV_SIM_SANDBOX:-$HOME/.cache/kiv/sandbox}
+sandbox=${KIV_SIM_SANDBOX:-$HOME/.cache/kiv/demo-machine}
+profile=${KIV_SIM_PROFILE:-$build/tools/kiv_install/demo_machine.json}
+# The default machine starts fresh: a product installed by an earlier run
+# would make the installer ask before installing over it.
+[ -n "${KIV_SIM_SANDBOX:-}" ] || rm -rf "$sandbox"
 mkdir -p "$data/received"
 rm -f "$data/ports.json"
 # What the platform received before this run stays out of the summary.
@@ -38,13 +45,26 @@ echo "kiv-platform runs (PID $platform_pid): https://127.0.0.1:18443/, packages 
 echo
 
 status=0
-KIV_SIM_PROFILE=$build/tools/kiv_install/demo_machine.json KIV_SIM_SANDBOX=$sandbox \
-  "$build/tools/kiv_install/kiv-install" || status=$?
+echo "The installer starts on the simulated machine ($sandbox); its screen follows."
+KIV_SIM_PROFILE=$profile KIV_SIM_SANDBOX=$sandbox KIV_INSTALL_PLATFORM_DATA=$data \
+  timeout 300 "$build/tools/kiv_install/kiv-on-platform" || status=$?
 
-folder="$sandbox/C/Program Files/Tarnwick/Tarnwick Inkwell"
-echo
-echo "Installed into C:\\Program Files\\Tarnwick\\Tarnwick Inkwell\\ ($folder):"
-ls -l "$folder" 2>/dev/null | tail -n +2 || echo "  (nothing)"
+# The companion product is installed by the installer's fork copy, which
+# goes on in the background after the window closed.
+logs="$sandbox/C/Users/me/AppData/Local/Temp/Tarnwick/KIV"
+if grep -q "Fork install dependent" "$logs/twKIV.log" 2>/dev/null; then
+  echo "The fork copy installs the companion product in the background..."
+  for _ in $(seq 1200); do
+    grep -q "\[INFO\] exit!" "$logs/twForkKIV.log" 2>/dev/null && break
+    sleep 0.1
+  done
+fi
+for product in "Program Files/Tarnwick/Tarnwick Inkwell" "Program Files (x86)/Tarnwick/Tarnwick Mosswell"; do
+  folder="$sandbox/C/$product"
+  echo
+  echo "Installed into C:\\${product//\//\\}\\ ($folder):"
+  ls -l "$folder" 2>/dev/null | tail -n +2 || echo "  (nothing)"
+done
 echo
 echo "What kiv-platform received in this run (all of it: $data/received/, https://127.0.0.1:18443/):"
 for service in platform product collector httpdns; do
@@ -59,12 +79,15 @@ for service in platform product collector httpdns; do
     grep -o '"event":"[^"]*"' <<<"$new" | sort | uniq -c | sed 's/"event":"\(.*\)"/\1/; s/^/      /'
   fi
 done
-report=$(grep '/downloader/track' <<<"$(tail -n +"$((before[platform] + 1))" "$data/received/platform.jsonl" 2>/dev/null)" | tail -1 || true)
-if [ -n "$report" ]; then
-  echo "  run statistics report:"
-  grep -o '"\(product_id\|downstatus\|downcode\|installstatus\|installcode\|closetype\|retry\|prodstartcode\)":[^,}]*' <<<"$report" |
-    sed 's/^/    /'
-fi
+# One run statistics report per run: the installer's and its fork copy's.
+grep '/downloader/track' <<<"$(tail -n +"$((before[platform] + 1))" "$data/received/platform.jsonl" 2>/dev/null)" |
+  while read -r report; do
+    echo "  run statistics report:"
+    grep -o '"\(product_id\|downstatus\|downcode\|installstatus\|installcode\|closetype\|retry\|prodstartcode\)":[^,}]*' <<<"$report" |
+      tr '\n' ' ' | sed 's/^/    /'
+    echo
+  done || true
 echo
-echo "kiv-install ended with exit code $status; stopping kiv-platform (PID $platform_pid)."
+echo "The installer's logs: $logs/twKIV.log, $logs/twForkKIV.log"
+echo "The installer ended with exit code $status; stopping kiv-platform (PID $platform_pid)."
 exit $status

@@ -19,8 +19,12 @@ struct AnalyticsRunFacts {
 };
 
 // "https://" + host + ":18443/collect?project=" + project, for the primary
-// and then the fallback collector host.
+// and then the fallback collector host; with origins set, origin +
+// "/collect?project=" + project for each.
 std::vector<std::string> CollectorUrls(const std::string& project);
+// Other collectors ("https://127.0.0.1:<port>", primary first) for a demo
+// platform on other ports; empty: the deployment's again.
+void SetCollectorOrigins(std::vector<std::string> origins);
 
 // The installer's own version as "a.b.c.d"; "3.0.5" without a version
 // resource.

@@ -170,7 +170,7 @@ void KivWnd::SetPageTexts() {
 
 void KivWnd::ShowFolder() {
   std::wstring folder = mgr_.runConfig.Get(&RunConfig::InstallPath);
-  c_->installDir->SetText(folder.empty() ? mgr_.ResolveCustomInstallPath() : folder);
+  c_->installDir->SetText(folder.empty() ? mgr_.defaultInstallBase : folder);
 }
 
 // --- Pages.

@@ -149,7 +149,7 @@ void KivWnd::Prepare() {
 void KivWnd::OnPrepared() {
   NavigateLicense(mgr_.LicensePage(), L"");
   if (mgr_.runConfig.Get(&RunConfig::InstallPath).empty()) {
-    mgr_.runConfig.Set(&RunConfig::InstallPath, mgr_.ResolveCustomInstallPath());
+    mgr_.runConfig.Set(&RunConfig::InstallPath, mgr_.defaultInstallBase);
   }
   ShowFolder();
   FilterLanglist(mgr_.LanguageList());
@@ -228,7 +228,7 @@ std::wstring KivWnd::TakeRunChoices() {
       Track("language_changed");
     }
     const std::wstring installPath = mgr_.runConfig.Get(&RunConfig::InstallPath);
-    if (WithBackslash(installPath) != WithBackslash(mgr_.ResolveCustomInstallPath())) {
+    if (WithBackslash(installPath) != WithBackslash(mgr_.defaultInstallBase)) {
       Log(3, "[INFO] install folder changed 1.");
       Track("installation_folder_changed");
     }

@@ -4,10 +4,16 @@
 #include "manager/kiv_mgr.h"
 #include "system/log.h"
 #include "system/process_launch.h"
+#include "telemetry/run_stats.h"
 #include "ui/kiv_wnd.h"
 #include "ui/window_messages.h"
 
-void KivWnd::StartInstall() { Post(WM_DOWNLOAD_START); }
+void KivWnd::StartInstall() {
+  stats_.EnableReport();
+  stats_.SetText("isjoinexp", L"1");
+  mgr_.runConfig.Set(&RunConfig::JoinExp, std::wstring(L"1"));
+  Post(WM_DOWNLOAD_START);
+}
 bool KivWnd::ConfirmCloseBefore() { return true; }
 void KivWnd::OnApplyFinished() {}
 bool KivWnd::CheckAdminPath(const std::wstring&) { return true; }
@@ -15,11 +21,6 @@ bool KivWnd::StartProduct() { return mgr_.StartProduct(); }
 void KivWnd::OpenPostInstallPages() { mgr_.OpenPostInstallPages(); }
 void KivWnd::OpenPackagePage() { mgr_.OpenPackagePage(); }
 void KivWnd::OpenInstallErrorPage() { mgr_.OpenInstallErrorPage(); }
-void KivWnd::SendReport() {
-  Log(3, "[INFO] on send report");
-  ClickEvent("send_error_report");
-  ExitWith(10);
-}
 // Until the prompts land: the checks pass and the prompts show.
 bool KivWnd::CheckInstallPath() { return true; }
 void KivWnd::ShowDiskFullPrompt(DownTask&) { ShowPrompt(Prompt::kDiskFullWhileDownloading); }

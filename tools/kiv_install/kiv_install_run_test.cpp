@@ -3,6 +3,7 @@
 // process on a simulated machine whose product configuration points at it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,12 +15,15 @@
 #include "platform/files.h"
 #include "platform/sim_control.h"
 #include "platform/windowing.h"
+#include "system/folders.h"
 #include "tools/kiv_platform/platform_process_fixture.h"
 
 namespace {
 
+using kiv_platform::testing::ExitCodeOf;
 using kiv_platform::testing::JsonPtr;
 using kiv_platform::testing::RunToExit;
+using kiv_platform::testing::Spawn;
 using kiv_platform::testing::TextAt;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
@@ -46,35 +50,102 @@ std::string ValueAt(const cJSON* object, const char* name) {
 class KivInstallRunTest : public kiv_platform::testing::PlatformProcessTest {
  protected:
   // The platform again, now with the demo configuration and a copy of the
-  // demo packages (a case may replace one); the machine's product
-  // configuration names the platform's ports.
+  // demo packages (a case may replace one).
   void SetUp() override {
     PlatformProcessTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(StopPlatform(), 0);
     fs::remove_all(folder_);
     fs::copy(KIV_DEMO_PACKAGES, folder_);
-    fs::copy_file(KIV_PLATFORM_DEMO_CONFIG, config_, fs::copy_options::overwrite_existing);
+    RestartPlatform();
+  }
+  // Starts the platform again with the demo configuration, its package host
+  // behaving as `packageHost` says (a JSON object, see platform_config.h),
+  // on new ports that the machine's product configuration then names.
+  void RestartPlatform(const char* packageHost = nullptr) {
+    ASSERT_EQ(StopPlatform(), 0);
+    JsonPtr config(cJSON_Parse(ReadText(KIV_PLATFORM_DEMO_CONFIG).c_str()), cJSON_Delete);
+    ASSERT_TRUE(config);
+    if (packageHost) cJSON_AddItemToObject(config.get(), "package_host", cJSON_Parse(packageHost));
+    std::unique_ptr<char, decltype(&cJSON_free)> configText(cJSON_Print(config.get()), cJSON_free);
+    std::ofstream(config_, std::ios::binary | std::ios::trunc) << configText.get();
     ASSERT_TRUE(StartPlatform());
     const std::string productXml = fs::path(data_).parent_path() / "product.xml";
     std::string xml = ReadText(KIV_PRODUCT_XML);
     xml = std::regex_replace(xml, std::regex(":18443/"), ":" + std::to_string(port_) + "/");
     xml = std::regex_replace(xml, std::regex(":18480/"), ":" + std::to_string(packagePort_) + "/");
-    std::ofstream(productXml, std::ios::binary) << xml;
+    std::ofstream(productXml, std::ios::binary | std::ios::trunc) << xml;
     // The demo machine (with the .NET Framework the product needs) whose
     // product configuration is that file.
-    JsonPtr profile(cJSON_Parse(ReadText(KIV_DEMO_MACHINE).c_str()), cJSON_Delete);
-    ASSERT_TRUE(profile);
-    cJSON* resources = cJSON_AddObjectToObject(profile.get(), "resources");
+    profile_.reset(cJSON_Parse(ReadText(KIV_DEMO_MACHINE).c_str()));
+    ASSERT_TRUE(profile_);
+    cJSON* resources = cJSON_AddObjectToObject(profile_.get(), "resources");
     cJSON_AddItemToObject(cJSON_AddObjectToObject(resources, "XML/106"), "file",
                           cJSON_CreateString(productXml.c_str()));
-    std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_PrintUnformatted(profile.get()), cJSON_free);
+    UseProfile();
+  }
+  // The machine of profile_ for this process and its children.
+  void UseProfile() {
+    std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_PrintUnformatted(profile_.get()), cJSON_free);
     std::string error;
     ASSERT_TRUE(platform::sim::UseMachine(text.get(), platform::sim::SandboxFolder(), &error)) << error;
   }
 
   // Runs kiv-install to its end; its exit code, its output in output_.
   int RunInstaller() { return RunToExit(KIV_INSTALL_PROGRAM, {}, {"KIV_INSTALL_PLATFORM_DATA=" + data_}, &output_); }
+  // Runs the installer itself to its end, the demo machine's user at it
+  // or the one `deskUser` (a JSON list of actions) scripts; its exit code,
+  // its output (the machine's screen) in output_.
+  int RunInstallerWindow(const char* deskUser = nullptr) {
+    if (deskUser) {
+      cJSON_DeleteItemFromObject(profile_.get(), "desk_user");
+      cJSON_AddItemToObject(profile_.get(), "desk_user", cJSON_Parse(deskUser));
+      UseProfile();
+    }
+    // A user script that waits for what never comes must not hang the test.
+    const int code = RunToExit("/usr/bin/timeout", {"-s", "KILL", "240", KIV_ON_PLATFORM_PROGRAM},
+                               {"KIV_INSTALL_PLATFORM_DATA=" + data_}, &output_);
+    WaitForForkCopy();
+    return code;
+  }
+  // The fork copy, when the run started one, goes on after the installer
+  // ended: it is waited for (bounded), as it uses the machine and the
+  // platform that the test ends with.
+  void WaitForForkCopy() {
+    if (InstallerLog().find("[INFO] Fork install dependent") == std::string::npos) return;
+    for (int i = 0; i < 1200 && ForkLog().find("[INFO] exit!") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  // The product package's download file (host path).
+  static fs::path TempPackage() {
+    return fs::path(platform::sim::SandboxFolder()) / "C/Users/Public/Documents/Tarnwick/inkwell_setup_x64.exe.~P2S";
+  }
+  std::string ForkLog() {
+    std::string text;
+    platform::ReadWholeFile(GetTempFolder() + L"Tarnwick\\KIV\\twForkKIV.log", &text);
+    return text;
+  }
+  // The installer started in the background; its PID.
+  pid_t StartInstallerWindow() {
+    return Spawn(KIV_ON_PLATFORM_PROGRAM, {}, (fs::path(data_).parent_path() / "installer.out").string(),
+                 {"KIV_INSTALL_PLATFORM_DATA=" + data_});
+  }
+  // The bytes of the product package that the package host sent for its
+  // requests from number `first` on.
+  uint64_t ProductBytesSent(size_t first) {
+    std::vector<JsonPtr> lines = LinesAt("packages", "/packages/inkwell_setup_x64.exe");
+    uint64_t sent = 0;
+    for (size_t i = first; i < lines.size(); ++i) {
+      const cJSON* bytes = cJSON_GetObjectItemCaseSensitive(lines[i].get(), "sent");
+      if (cJSON_IsNumber(bytes)) sent += static_cast<uint64_t>(bytes->valuedouble);
+    }
+    return sent;
+  }
+  std::string InstallerLog() {
+    std::string text;
+    platform::ReadWholeFile(GetTempFolder() + L"Tarnwick\\KIV\\twKIV.log", &text);
+    return text;
+  }
 
   // The package `file` of the platform's folder replaced by a copy with the
   // configuration `setting` (configure-package.sh).
@@ -101,10 +172,14 @@ class KivInstallRunTest : public kiv_platform::testing::PlatformProcessTest {
     }
   }
 
-  // The run statistics report the platform received (exactly one).
+  // The run statistics report of the product's run the platform received
+  // (exactly one; a fork copy reports its own product).
   JsonPtr Report() {
     auto reports = LinesAt("platform", "/platform/rest/v2/downloader/track");
-    EXPECT_EQ(reports.size(), 1u) << output_;
+    std::erase_if(reports, [](const JsonPtr& report) {
+      return ValueAt(cJSON_GetObjectItemCaseSensitive(report.get(), "body"), "product_id") != "10527";
+    });
+    EXPECT_EQ(reports.size(), 1u) << output_ << InstallerLog();
     if (reports.size() != 1) return JsonPtr(nullptr, cJSON_Delete);
     return std::move(reports[0]);
   }
@@ -125,6 +200,7 @@ class KivInstallRunTest : public kiv_platform::testing::PlatformProcessTest {
     return events;
   }
 
+  JsonPtr profile_{nullptr, cJSON_Delete};
   std::string output_;
 };
 
@@ -169,4 +245,153 @@ TEST_F(KivInstallRunTest, AProductPackageThatFailsOnceIsInstalledOnTheRetry) {
   EXPECT_EQ(ValueAt(body, "installcode"), "0");
 }
 
+// The installer itself, through its window, as the demo runs it: the user
+// ticks the terms, clicks install, waits for the last page and starts the
+// product; the screen is drawn on the output as it goes.
+TEST_F(KivInstallRunTest, TheInstallerInstallsThroughItsWindowAndStartsTheProduct) {
+  ASSERT_EQ(RunInstallerWindow(), 0) << InstallerLog();
+  EXPECT_THAT(output_, HasSubstr("[x] "));                                 // the terms ticked
+  EXPECT_THAT(output_, ::testing::ContainsRegex("\\[#+\\.*\\] [0-9]+%"));  // the bar moving
+  EXPECT_TRUE(platform::FileExists(std::wstring(kInstallFolder) + L"Inkwell.exe")) << InstallerLog();
+  ExpectProductStartedAndClose();
+  const std::string log = InstallerLog();
+  for (const char* line : {"[INFO] KivWnd Download, create install thread.", "[INFO] KivWnd Install success.",
+                           "[INFO] KivWnd CloseKIV, page_visible=[0][0][1][0].", "[INFO] MessageLoop end"}) {
+    EXPECT_THAT(log, HasSubstr(line));
+  }
+  JsonPtr report = Report();
+  ASSERT_TRUE(report);
+  const cJSON* body = cJSON_GetObjectItemCaseSensitive(report.get(), "body");
+  EXPECT_EQ(ValueAt(body, "installstatus"), "3");
+  EXPECT_EQ(ValueAt(body, "closetype"), "0");
+  EXPECT_THAT(Events(), ::testing::IsSupersetOf(
+                            {"downloader_startup", "downloader_install/product/finish", "downloader_finish_pop"}));
+  // The companion, offered and ticked, installed by the fork copy on its own.
+  EXPECT_THAT(ForkLog(), HasSubstr("[INFO] exit!")) << ForkLog();
+  EXPECT_TRUE(platform::FileExists(L"C:\\Program Files (x86)\\Tarnwick\\Tarnwick Mosswell\\Mosswell.exe"));
+  auto reports = LinesAt("platform", "/platform/rest/v2/downloader/track");
+  ASSERT_EQ(reports.size(), 2u);
+  for (const JsonPtr& each : reports) {
+    const cJSON* body = cJSON_GetObjectItemCaseSensitive(each.get(), "body");
+    if (ValueAt(body, "product_id") == "10819") {
+      EXPECT_EQ(ValueAt(body, "installstatus"), "3");
+    }
+  }
+}
+
 }  // namespace
+
+// An installer that fails every time: eight retries, then the failed page,
+// from which the user sends a support report that reaches the platform.
+TEST_F(KivInstallRunTest, AnInstallerFailingNineTimesEndsOnTheFailedPageAndTheReportReachesThePlatform) {
+  ConfigurePackage("inkwell_setup_x64.exe", "exit=1603");
+  RunInstallerWindow(R"([{"wait_for": "lay_before", "click": "cbx_agree"},
+                         {"wait_for": "lay_before", "click": "btn_install"},
+                         {"wait_for": "lay_failed", "click": "edit_contact", "type": "me@example.com"},
+                         {"click": "btn_send_report"},
+                         {"click": "btn_ok"}])");
+  const std::string log = InstallerLog();
+  EXPECT_THAT(log, HasSubstr("[INFO] KivWnd OnInstall, retry=[8]."));
+  EXPECT_THAT(log, HasSubstr("[WARN] KivWnd OnInstall, last retry failed!"));
+  auto tickets = LinesAt("product", "/v1/support/tickets");
+  ASSERT_EQ(tickets.size(), 1u) << log;
+  std::unique_ptr<char, decltype(&cJSON_free)> ticket(cJSON_PrintUnformatted(tickets[0].get()), cJSON_free);
+  EXPECT_THAT(ticket.get(), HasSubstr("install  error_code=[ 1603 ]"));
+  EXPECT_THAT(ticket.get(), HasSubstr("me@example.com"));
+  EXPECT_GE(LinesAt("product", "/v1/crm/ticket/file/upload").size(), 1u);
+  JsonPtr report = Report();
+  ASSERT_TRUE(report);
+  const cJSON* body = cJSON_GetObjectItemCaseSensitive(report.get(), "body");
+  EXPECT_EQ(ValueAt(body, "installcode"), "1603");
+  EXPECT_EQ(ValueAt(body, "closetype"), "10");
+  EXPECT_THAT(Events(), ::testing::Contains("sent_log_pop"));
+}
+
+// The package host answers 503 for a while: the download is tried again and
+// the product installed.
+TEST_F(KivInstallRunTest, APackageHostFailingForAWhileIsRetriedAndTheProductInstalled) {
+  RestartPlatform(R"({"unavailable_first": 12})");
+  ASSERT_EQ(RunInstallerWindow(), 0) << InstallerLog();
+  EXPECT_TRUE(platform::FileExists(std::wstring(kInstallFolder) + L"Inkwell.exe")) << InstallerLog();
+  ExpectProductStartedAndClose();
+  int refused = 0;
+  for (const JsonPtr& line : Lines("packages")) {
+    const cJSON* status = cJSON_GetObjectItemCaseSensitive(line.get(), "status");
+    if (cJSON_IsNumber(status) && status->valueint == 503) ++refused;
+  }
+  EXPECT_EQ(refused, 12);
+  JsonPtr report = Report();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(ValueAt(cJSON_GetObjectItemCaseSensitive(report.get(), "body"), "installstatus"), "3");
+}
+
+// The installer killed while it downloads: started again, it goes on
+// downloading without a click and asks the host only for what it lacked.
+TEST_F(KivInstallRunTest, ARunKilledWhileDownloadingResumesWithoutAClickAndFetchesOnlyWhatWasMissing) {
+  // The download keeps a resume record from 30 MiB on: a package of more
+  // than that (the demo package with bytes after its program, which the
+  // package ignores), served slowly enough to be killed after the record.
+  const std::string padded = fs::path(data_).parent_path() / "padded.exe";
+  fs::copy_file(std::string(KIV_DEMO_PACKAGES) + "/inkwell_setup_x64.exe", padded);
+  {
+    std::ofstream out(padded, std::ios::binary | std::ios::app);
+    std::string block(1 << 20, '\0');
+    for (int mb = 0; mb < 40; ++mb) {
+      for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131 + mb * 7) >> 3);
+      out << block;
+    }
+  }
+  const std::string served = folder_ + "/inkwell_setup_x64.exe";
+  ASSERT_EQ(RunToExit("/bin/bash", {KIV_CONFIGURE_PACKAGE, padded, served}, {}, &output_), 0) << output_;
+  const uint64_t size = fs::file_size(served);
+  RestartPlatform(("{\"bytes_per_second\": " + std::to_string(size / 120) + "}").c_str());
+
+  const pid_t first = StartInstallerWindow();
+  ASSERT_GT(first, 0);
+  // The temporary file grows past the package's size once a record is in it.
+  const fs::path temp = TempPackage();
+  std::error_code error;
+  for (int i = 0; i < 1200 && !(fs::file_size(temp, error) > size && !error); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(first, SIGKILL);
+  ASSERT_EQ(ExitCodeOf(first), 128 + SIGKILL);
+  ASSERT_GT(fs::file_size(temp, error), size) << "no resume record before the kill\n" << InstallerLog();
+  ASSERT_FALSE(platform::FileExists(std::wstring(kInstallFolder) + L"Inkwell.exe"));
+  const size_t firstRunRequests = LinesAt("packages", "/packages/inkwell_setup_x64.exe").size();
+
+  // No click on the first page this time: only the product's start at the end.
+  ASSERT_EQ(RunInstallerWindow(R"([{"wait_for": "lay_after", "click": "btn_run"}])"), 0) << InstallerLog();
+  EXPECT_TRUE(platform::FileExists(std::wstring(kInstallFolder) + L"Inkwell.exe")) << InstallerLog();
+  EXPECT_THAT(InstallerLog(), HasSubstr("[INFO] multi, resume download."));
+  ExpectProductStartedAndClose();
+  // The first run's record held at least 30 MiB of the package's 51.
+  const uint64_t secondRun = ProductBytesSent(firstRunRequests);
+  EXPECT_GT(secondRun, 0u);
+  EXPECT_LT(secondRun, size * 3 / 5) << "the second run fetched what the first had\n" << InstallerLog();
+}
+
+// The installer faults while it downloads: it leaves a dump beside itself,
+// and the crash reaches the platform in the run's report.
+TEST_F(KivInstallRunTest, ACrashDuringTheDownloadLeavesADumpAndIsReported) {
+  const std::wstring dump = L"C:\\Users\\me\\Downloads\\kiv.exe.dmp";  // where the machine keeps the installer
+  RestartPlatform(
+      ("{\"bytes_per_second\": " + std::to_string(fs::file_size(folder_ + "/inkwell_setup_x64.exe") / 30) + "}")
+          .c_str());
+  const pid_t installer = StartInstallerWindow();
+  ASSERT_GT(installer, 0);
+  // Once the download's file exists, the download runs.
+  for (int i = 0; i < 300 && !fs::exists(TempPackage()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(TempPackage())) << InstallerLog();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(installer, SIGSEGV);
+  EXPECT_NE(ExitCodeOf(installer), 0);
+  EXPECT_TRUE(platform::FileExists(dump));
+  EXPECT_THAT(InstallerLog(), HasSubstr("[ERROR] crash, code=["));
+  JsonPtr report = Report();
+  ASSERT_TRUE(report);
+  const cJSON* body = cJSON_GetObjectItemCaseSensitive(report.get(), "body");
+  EXPECT_EQ(ValueAt(body, "closetype"), "5");
+  EXPECT_EQ(ValueAt(body, "crash"), "1");
+}

@@ -50,7 +50,7 @@ void CloseRun(InstallRun& run, KivMgr& mgr, const LangTable& langTable, int clos
   run.Say("analytics     %s", CAnalyticsEvents::Instance().RequestStop() ? "stopped, queue sent" : "stop timed out");
 }
 
-int Install(InstallRun& run, KivMgr& mgr, const PlatformRedirect& redirect) {
+int Install(InstallRun& run, KivMgr& mgr) {
   if (!mgr.LoadLocalXml()) {
     run.Say("product       configuration not loaded");
     return kNotStarted;
@@ -80,7 +80,7 @@ int Install(InstallRun& run, KivMgr& mgr, const PlatformRedirect& redirect) {
   }
 
   mgr.PrepareDown();
-  InitAnalytics(CAnalyticsEvents::Instance(), CollectorUrlsFor(redirect, "UA_Kiv_Web"), "UA-Kiv-Web",
+  InitAnalytics(CAnalyticsEvents::Instance(), CollectorUrls("UA_Kiv_Web"), "UA-Kiv-Web",
                 {mgr.productConfig.SceneCode, mgr.productConfig.ProductID, mgr.runtimeConfig.version,
                  mgr.productConfig.Channel, mgr.productConfig.ProductBrand, langCode});
   run.Say("prepared      version %s, package %llu bytes, save folder %s", Narrow(mgr.runtimeConfig.version).c_str(),
@@ -141,7 +141,7 @@ int main() {
     } else if (platform::CheckAdministratorsMembership() != platform::AdminMembership::kMember) {
       run.Say("admin         not an administrator");
     } else {
-      code = Install(run, mgr, redirect);
+      code = Install(run, mgr);
     }
     mgr.ShutdownEngine();
     run.Say("end           exit code %d", code);

@@ -51,12 +51,7 @@ PlatformRedirect RedirectToPlatformFromEnvironment() {
   ns_VYN::SetHttpDnsEndpoints(Utf8ToWide(redirect.origin + "/httpdns"),
                               Utf8ToWide("https://127.0.0.2" + suffix + "/httpdns-fallback"));
   ns_VYN::SetServiceCaFile(folder + "/ca.pem");
+  SetCollectorOrigins({redirect.origin, "https://127.0.0.2" + suffix});
   redirect.ok = true;
   return redirect;
-}
-
-std::vector<std::string> CollectorUrlsFor(const PlatformRedirect& redirect, const std::string& project) {
-  if (!redirect.ok) return CollectorUrls(project);
-  const std::string port = redirect.origin.substr(redirect.origin.rfind(':'));
-  return {redirect.origin + "/collect?project=" + project, "https://127.0.0.2" + port + "/collect?project=" + project};
 }

@@ -6,7 +6,6 @@
 // configuration's own URLs are the machine's affair (the profile may replace
 // the embedded product configuration).
 #include <string>
-#include <vector>
 
 struct PlatformRedirect {
   bool active = false;  // the variable is set
@@ -16,9 +15,6 @@ struct PlatformRedirect {
 };
 
 // Reads the variable and, when its folder is sound, redirects the product
-// service, the product web site, the HTTP DNS service and the CA file.
+// service, the product web site, the HTTP DNS service, the analytics
+// collectors and the CA file.
 PlatformRedirect RedirectToPlatformFromEnvironment();
-
-// The analytics collectors for `project`: the redirected platform's when
-// there is one, else the deployment's.
-std::vector<std::string> CollectorUrlsFor(const PlatformRedirect& redirect, const std::string& project);

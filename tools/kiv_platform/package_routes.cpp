@@ -1,6 +1,8 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "tools/kiv_platform/platform_routes.h"
 
@@ -23,6 +25,31 @@ bool Satisfiable(const httplib::Ranges& ranges, uint64_t size) {
   return true;
 }
 
+// Holds a body to `bytesPerSecond`: after `sent` bytes since `start`, waits
+// until that many bytes' time has passed.
+void KeepPace(int64_t bytesPerSecond, std::chrono::steady_clock::time_point start, uint64_t sent) {
+  if (bytesPerSecond <= 0) return;
+  std::this_thread::sleep_until(start + std::chrono::microseconds(sent * 1000000 / bytesPerSecond));
+}
+
+// Every package request is recorded: the file, the range asked, the
+// answer's status and the body bytes sent, so that a run's fetched bytes
+// can be told.
+void Record(PlatformContext& context, const std::string& method, const std::string& range, const std::string& name,
+            int status, uint64_t sent) {
+  cJSON* line = cJSON_CreateObject();
+  cJSON_AddStringToObject(line, "method", method.c_str());
+  cJSON_AddStringToObject(line, "path", (std::string(kPackagePath) + name).c_str());
+  cJSON_AddStringToObject(line, "range", range.c_str());
+  cJSON_AddNumberToObject(line, "status", status);
+  cJSON_AddNumberToObject(line, "sent", static_cast<double>(sent));
+  context.store.Append("packages", line);
+}
+
+void Record(PlatformContext& context, const httplib::Request& request, const std::string& name, int status) {
+  Record(context, request.method, request.get_header_value("Range"), name, status, 0);
+}
+
 }  // namespace
 
 void AddPackageRoutes(httplib::Server& server, PlatformContext& context) {
@@ -31,6 +58,13 @@ void AddPackageRoutes(httplib::Server& server, PlatformContext& context) {
   server.Get(std::string(kPackagePath) + "([^/]+)",
              [&context](const httplib::Request& request, httplib::Response& response) {
                std::string name = request.matches[1].str();
+               const PackageHostSettings& host = context.config.packageHost;
+               if (context.packageRequests.fetch_add(1) < host.unavailableFirst) {
+                 response.status = 503;
+                 response.set_content("the package host is not available\n", "text/plain");
+                 Record(context, request, name, response.status);
+                 return;
+               }
                std::filesystem::path path = std::filesystem::path(context.digests.Folder()) / name;
                std::error_code error;
                uint64_t size = IsPlainName(name) && std::filesystem::is_regular_file(path, error)
@@ -40,24 +74,35 @@ void AddPackageRoutes(httplib::Server& server, PlatformContext& context) {
                if (!IsPlainName(name) || error || !*file) {
                  response.status = 404;
                  response.set_content("no such package\n", "text/plain");
+                 Record(context, request, name, response.status);
                  return;
                }
                if (!Satisfiable(request.ranges, size)) {
                  response.status = 416;
                  response.set_header("Content-Range", "bytes */" + std::to_string(size));
+                 Record(context, request, name, response.status);
                  return;
                }
-               response.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
-                                             [file](size_t offset, size_t length, httplib::DataSink& sink) {
-                                               char buffer[65536];
-                                               file->clear();
-                                               file->seekg(static_cast<std::streamoff>(offset));
-                                               size_t chunk = std::min(length, sizeof(buffer));
-                                               file->read(buffer, static_cast<std::streamsize>(chunk));
-                                               std::streamsize got = file->gcount();
-                                               if (got <= 0) return false;
-                                               return sink.write(buffer, static_cast<size_t>(got));
-                                             });
+               const int64_t rate = host.bytesPerSecond;
+               auto sent = std::make_shared<uint64_t>(0);
+               const auto start = std::chrono::steady_clock::now();
+               response.set_content_provider(
+                   static_cast<size_t>(size), "application/octet-stream",
+                   [file, rate, sent, start](size_t offset, size_t length, httplib::DataSink& sink) {
+                     char buffer[16384];
+                     file->clear();
+                     file->seekg(static_cast<std::streamoff>(offset));
+                     size_t chunk = std::min(length, sizeof(buffer));
+                     file->read(buffer, static_cast<std::streamsize>(chunk));
+                     std::streamsize got = file->gcount();
+                     if (got <= 0) return false;
+                     KeepPace(rate, start, *sent += static_cast<uint64_t>(got));
+                     return sink.write(buffer, static_cast<size_t>(got));
+                   },
+                   // When the body ended or the client went away.
+                   [&context, method = request.method, range = request.get_header_value("Range"), name,
+                    status = request.ranges.empty() ? 200 : 206,
+                    sent](bool) { Record(context, method, range, name, status, *sent); });
              });
 }
 

@@ -101,6 +101,15 @@ void ReadRetention(const cJSON* object, RetentionOffer* offer) {
   offer->content = TextOf(object, "content");
 }
 
+// "package_host": {"unavailable_first": N, "bytes_per_second": N}; negative
+// numbers read as 0.
+void ReadPackageHost(const cJSON* object, PackageHostSettings* host) {
+  const cJSON* unavailable = cJSON_GetObjectItemCaseSensitive(object, "unavailable_first");
+  const cJSON* rate = cJSON_GetObjectItemCaseSensitive(object, "bytes_per_second");
+  if (cJSON_IsNumber(unavailable) && unavailable->valuedouble > 0) host->unavailableFirst = unavailable->valueint;
+  if (cJSON_IsNumber(rate) && rate->valuedouble > 0) host->bytesPerSecond = static_cast<int64_t>(rate->valuedouble);
+}
+
 }  // namespace
 
 bool ParsePlatformConfig(const std::string& json, PlatformConfig* config, std::string* error) {
@@ -118,6 +127,7 @@ bool ParsePlatformConfig(const std::string& json, PlatformConfig* config, std::s
   config->appKey = TextOr(service, "app_key", deployment::kAppKey);
   config->appSecret = TextOr(service, "app_secret", deployment::kAppSecret);
   ReadRetention(cJSON_GetObjectItemCaseSensitive(r, "retention"), &config->retention);
+  ReadPackageHost(cJSON_GetObjectItemCaseSensitive(r, "package_host"), &config->packageHost);
   struct Step {
     bool ok;
     const char* what;

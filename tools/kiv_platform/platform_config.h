@@ -2,7 +2,8 @@
 // The folder configuration of kiv-platform: which product it serves, the
 // runtime configuration values it answers with, which package files of the
 // package folder stand behind the package URLs, the product service account,
-// the retention offer and the HTTP DNS account with its host table. Read once
+// the retention offer, the HTTP DNS account with its host table and the
+// package host's behaviour. Read once
 // at start from a JSON file. The product service account and the HTTP DNS
 // account default to the installer's deployment values.
 #include <cstdint>
@@ -41,6 +42,14 @@ struct HttpDnsAccount {
   std::map<std::string, std::vector<std::string>> hosts;
 };
 
+// How the package host behaves, for runs that meet a host in trouble: the
+// first `unavailableFirst` package requests are answered 503, and bodies are
+// sent at no more than `bytesPerSecond` per request (0: at once).
+struct PackageHostSettings {
+  int unavailableFirst = 0;
+  int64_t bytesPerSecond = 0;
+};
+
 struct PlatformConfig {
   std::string productId;
   std::string appId;  // with the channel: the static file "/xml/<appId>_<channel>.xml"
@@ -52,6 +61,7 @@ struct PlatformConfig {
   std::string appSecret;
   RetentionOffer retention;
   HttpDnsAccount httpDns;
+  PackageHostSettings packageHost;
 };
 
 // Reads the configuration from JSON text; false with `error` set when it is

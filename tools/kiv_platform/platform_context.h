@@ -2,6 +2,7 @@
 // What every route of kiv-platform shares: the folder configuration, the
 // store of what was received, the package facts, the tokens handed out and
 // the retention gifts given.
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@ struct PlatformContext {
   std::string packageBase;  // "http://127.0.0.1:<package port>/packages/"
   std::mutex giftLock;
   std::set<std::string> giftAddresses;  // guarded by giftLock
+  std::atomic<int> packageRequests{0};
 };
 
 }  // namespace kiv_platform

@@ -36,10 +36,10 @@ std::string PackageBytes(size_t size, char seed) {
   return bytes;
 }
 
-// Starts `program` with `args`, stdout and stderr into `outputFile`, and the
-// environment with `extraEnv` ("NAME=value") added.
+}  // namespace
+
 pid_t Spawn(std::string program, const std::vector<std::string>& args, const std::string& outputFile,
-            std::vector<std::string> extraEnv = {}) {
+            std::vector<std::string> extraEnv) {
   std::vector<char*> argv;
   argv.push_back(program.data());
   std::vector<std::string> copies = args;
@@ -72,8 +72,6 @@ int ExitCodeOf(pid_t pid) {
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
-
-}  // namespace
 
 std::string TestConfigJson() {
   return R"({

@@ -22,6 +22,15 @@ using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 // and HTTP DNS accounts are the installer's deployment values by default.
 std::string TestConfigJson();
 
+// Starts `program` with `args`, stdout and stderr into `outputFile`, and the
+// environment with `extraEnv` ("NAME=value") added; its PID, -1 when it did
+// not start.
+pid_t Spawn(std::string program, const std::vector<std::string>& args, const std::string& outputFile,
+            std::vector<std::string> extraEnv = {});
+// Waits for a started program; its exit code, 128 + the signal when a
+// signal ended it, -1 when it is not a child.
+int ExitCodeOf(pid_t pid);
+
 // Runs `program` with `args` and `env` ("NAME=value") added to the
 // environment; its exit code (-1 when it did not start) and its output.
 int RunToExit(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
