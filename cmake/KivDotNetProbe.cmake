@@ -47,7 +47,7 @@ else()
   add_custom_command(
     OUTPUT ${KIV_DOTNET_PROBE}
     COMMAND ${KIV_MCS} ${KIV_DOTNET_PROBE_FLAGS} ${references} -out:${KIV_DOTNET_PROBE} ${KIV_DOTNET_PROBE_SOURCE}
-    DEPENDS ${KIV_DOTNET_PROBE_SOURCE}
+    DEPENDS ${KIV_DOTNET_PROBE_SOURCE} ${CMAKE_CURRENT_LIST_FILE}  # the flags
     COMMENT "Compiling the .NET Framework probe"
     VERBATIM)
   # Built with everything: the Linux build tests it, the Windows build embeds it.

@@ -14,11 +14,17 @@ internal static class NfwChk {
   private delegate Type Check();
 
   private static int Main() {
-    Check[] checks = {
-      CheckDrawing, CheckXml, CheckWindowsForms, CheckManagement, CheckConfiguration, CheckTransactions,
-      CheckData, CheckAccessibility, CheckServiceProcess, CheckConfigurationInstall,
-      CheckSerializationFormattersSoap
-    };
+    Check[] checks = { CheckDrawing,
+                       CheckXml,
+                       CheckWindowsForms,
+                       CheckManagement,
+                       CheckConfiguration,
+                       CheckTransactions,
+                       CheckData,
+                       CheckAccessibility,
+                       CheckServiceProcess,
+                       CheckConfigurationInstall,
+                       CheckSerializationFormattersSoap };
     int failed = 0;
     foreach (Check check in checks) {
       try {

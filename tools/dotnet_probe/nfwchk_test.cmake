@@ -3,7 +3,8 @@
 # own, the exit code and the printed lines are what counts.
 #   cmake -DCASE=... -DMONO=... -DMCS=... -DPROBE=... -DCONFIG=... -DSOURCE=...
 #         -DFLAGS=a|b -DASSEMBLIES=a|b -DSCRATCH=... -P nfwchk_test.cmake
-# CASE loads: the probe as built loads every assembly and exits with 0.
+# CASE loads: the probe as built is a program for the 2.0 runtime, loads every
+#   assembly and exits with 0.
 # CASE missing: the same source built against a stand-in System.Management
 #   that is absent when the program runs: that check fails, the other checks
 #   still run, and the exit code is not 0.
@@ -37,6 +38,11 @@ set(folder "${SCRATCH}/${CASE}")
 file(REMOVE_RECURSE "${folder}")
 file(MAKE_DIRECTORY "${folder}")
 if(CASE STREQUAL "loads")
+  # The runtime version in the program's metadata: the 2.0 runtime's.
+  file(STRINGS "${PROBE}" runtime REGEX "^v[0-9]+\\.[0-9]+\\.[0-9]+$")
+  if(NOT runtime STREQUAL "v2.0.50727")
+    message(SEND_ERROR "the probe is built for the runtime \"${runtime}\", not v2.0.50727")
+  endif()
   file(COPY_FILE "${PROBE}" "${folder}/NFWCHK.exe")
   run_probe("${folder}" exit lines)
   if(NOT exit STREQUAL "0")
