@@ -33,13 +33,13 @@ else()
   endif()
 endif()
 if(probe_missing AND KIV_BACKEND STREQUAL "win")
-  message(FATAL_ERROR "The .NET Framework probe (resource EXE 105) cannot be built: ${probe_missing} is missing. "
+  message(FATAL_ERROR "The .NET Framework probe (resource EXE 105) cannot be built: ${probe_missing} not found. "
                       "Install Debian's mono-devel (bash scripts/deps.sh mono-devel) and configure again.")
 endif()
 
 if(probe_missing)
-  message(WARNING "${probe_missing} is missing (Debian package mono-devel; scripts/deps.sh installs it): "
-                  "the .NET Framework probe is not built and its tests fail.")
+  message(WARNING "The .NET Framework probe is not built and its tests fail: ${probe_missing} not found "
+                  "(Debian package mono-devel; bash scripts/deps.sh installs it).")
   add_custom_target(kiv_dotnet_probe)
 else()
   list(TRANSFORM KIV_DOTNET_PROBE_ASSEMBLIES PREPEND -r: OUTPUT_VARIABLE references)
