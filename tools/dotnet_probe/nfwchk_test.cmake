@@ -8,11 +8,9 @@
 # CASE missing: the same source built against a stand-in System.Management
 #   that is absent when the program runs: that check fails, the other checks
 #   still run, and the exit code is not 0.
-foreach(tool IN ITEMS MONO MCS)
-  if(NOT ${tool} OR NOT EXISTS "${PROBE}")
-    message(FATAL_ERROR "Mono (Debian packages mono-devel and mono-runtime) is missing: bash scripts/deps.sh installs it")
-  endif()
-endforeach()
+if(NOT MONO OR NOT MCS OR NOT EXISTS "${PROBE}")
+  message(FATAL_ERROR "Mono (Debian packages mono-devel and mono-runtime) is missing: bash scripts/deps.sh installs it")
+endif()
 string(REPLACE "|" ";" FLAGS "${FLAGS}")
 string(REPLACE "|" ";" ASSEMBLIES "${ASSEMBLIES}")
 
