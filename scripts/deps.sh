@@ -9,7 +9,11 @@ sim=(cmake g++ make ccache pkg-config libcjson-dev libgtest-dev libgmock-dev
      libcpp-httplib-dev)
 win=(dpkg-dev googletest gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
      binutils-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 wine64 nsis)
-if [ $# -gt 0 ]; then packages=("$@"); else packages=("${sim[@]}" "${win[@]}"); fi
+# The .NET Framework probe: Mono's C# compiler with the framework 2.0
+# reference assemblies (both builds), Mono's runtime to test it (Linux build;
+# mono-devel brings the framework assemblies the probe loads).
+dotnet=(mono-devel mono-runtime)
+if [ $# -gt 0 ]; then packages=("$@"); else packages=("${sim[@]}" "${win[@]}" "${dotnet[@]}"); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
