@@ -72,14 +72,18 @@ SimBrowserEngine::~SimBrowserEngine() {
   for (auto& fetch : fetches) fetch->thread.join();
 }
 
-bool SimBrowserEngine::Navigate(const std::wstring& url) {
+bool SimBrowserEngine::Navigate(const std::wstring& url) { return StartLoad(url, false); }
+
+bool SimBrowserEngine::StartLoad(const std::wstring& url, bool reload) {
   const uint64_t generation = ++generation_;
   const bool fetched = IsWebUrl(url);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     url_ = url;
-    document_.clear();
-    loaded_ = url == L"about:blank";
+    if (!reload) {
+      document_.clear();
+      loaded_ = url == L"about:blank";
+    }
     loading_ = fetched;
     refreshAfterLoad_ = false;
   }
@@ -113,7 +117,7 @@ void SimBrowserEngine::Refresh() {
     }
     url = url_;
   }
-  if (!url.empty()) Navigate(url);
+  if (!url.empty()) StartLoad(url, true);
 }
 
 void SimBrowserEngine::Load(const std::wstring& url, uint64_t generation) {
@@ -168,7 +172,7 @@ void SimBrowserEngine::Load(const std::wstring& url, uint64_t generation) {
     loading_ = false;
     again = std::exchange(refreshAfterLoad_, false);
   }
-  if (again) Navigate(url);
+  if (again) StartLoad(url, true);
 }
 
 bool SimBrowserEngine::InvokePageFunction(const std::wstring& name, const std::wstring& argument,

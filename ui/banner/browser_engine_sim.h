@@ -41,6 +41,9 @@ class SimBrowserEngine : public BrowserEngine {
     std::thread thread;
     std::atomic<bool> done{false};
   };
+  // Navigate's work; a reload keeps the current document until the new
+  // one has arrived, as a browser's refresh does.
+  bool StartLoad(const std::wstring& url, bool reload);
   void Load(const std::wstring& url, uint64_t generation);
   bool Current(uint64_t generation) const { return generation_ == generation; }
   void ReapFinished();

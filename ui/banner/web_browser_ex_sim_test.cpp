@@ -116,8 +116,10 @@ TEST_F(WebBrowserExTest, LoadedBannerCompletesAndItsScriptFunctionIsReached) {
   EXPECT_EQ(calls[0].first, L"TWAppInvoke");
   EXPECT_EQ(calls[0].second, kShowContentText);
 
-  // A refresh of a loaded page loads it again.
+  // A refresh of a loaded page loads it again; the page it shows stays
+  // callable until the new one has arrived.
   browser_.Refresh();
+  EXPECT_TRUE(browser_.InvokePageFunction(std::wstring(kPageFunction), std::wstring(kShowContentText)));
   seen = events_.WaitFor(3);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen.back().kind, "complete");
