@@ -1,16 +1,12 @@
-// The window's operations that the run flow, the prompts and the manager
-// carry out: what exists is called, what is still to come logs or does the
-// least (see the header's hooks).
+// The window's operations that the run flow and the manager carry out:
+// what exists is called, what is still to come logs or does the least (see
+// the header's hooks).
 #include "manager/kiv_mgr.h"
 #include "system/log.h"
 #include "system/process_launch.h"
 #include "ui/kiv_wnd.h"
 #include "ui/window_messages.h"
 
-void KivWnd::StartInstall() { Post(WM_DOWNLOAD_START); }
-bool KivWnd::ConfirmCloseBefore() { return true; }
-void KivWnd::OnApplyFinished() {}
-bool KivWnd::CheckAdminPath(const std::wstring&) { return true; }
 bool KivWnd::StartProduct() { return mgr_.StartProduct(); }
 void KivWnd::OpenPostInstallPages() { mgr_.OpenPostInstallPages(); }
 void KivWnd::OpenPackagePage() { mgr_.OpenPackagePage(); }
@@ -20,8 +16,4 @@ void KivWnd::SendReport() {
   ClickEvent("send_error_report");
   ExitWith(10);
 }
-// Until the prompts land: the checks pass and the prompts show.
-bool KivWnd::CheckInstallPath() { return true; }
-void KivWnd::ShowDiskFullPrompt(DownTask&) { ShowPrompt(Prompt::kDiskFullWhileDownloading); }
-void KivWnd::ShowNotSupportX86Prompt() { ShowPrompt(Prompt::kNotSupportX86); }
 void KivWnd::OpenUrl(const std::wstring& url) { OpenUrlInBrowser(url, false); }
