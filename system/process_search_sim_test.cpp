@@ -29,7 +29,9 @@ TEST_F(ProcessSearchTest, MatchesAPartOfAnotherProcesssImagePathExactly) {
   for (const auto& [part, found] : cases) {
     std::optional<uint32_t> id = FindProcessByImagePath(part);
     EXPECT_EQ(id.has_value(), found) << WideToUtf8(part);
-    if (found && id) EXPECT_EQ(*id, product->Id());
+    if (found && id) {
+      EXPECT_EQ(*id, product->Id());
+    }
   }
   product->Terminate(0);
   product->Wait(platform::kWaitInfinite);

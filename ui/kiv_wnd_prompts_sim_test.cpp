@@ -104,9 +104,16 @@ class PromptsTest : public KivWndTest {
   }
 
   // Answers the next message boxes in turn, one button each, recording what
-  // they showed.
+  // they showed; a box beyond them is closed and recorded as unexpected.
   void Answer(const std::vector<const wchar_t*>& buttons) {
-    if (buttons.empty()) return;
+    if (buttons.empty()) {
+      WhenShown(L"kiv_messagebox", L"messagebox", [this](toolkit::Window* box) {
+        if (!box) return;
+        boxes_.push_back(Box{L"(unexpected)", HeadlessDriver(*box).TextOf(L"edit_content"), L"", L"", 0});
+        HeadlessDriver(*box).Click(L"btn_close");
+      });
+      return;
+    }
     WhenShown(L"kiv_messagebox", L"messagebox", [this, buttons](toolkit::Window* box) {
       if (!box) {
         boxes_.push_back(Box{L"(no box)", L"", L"", L"", 0});
