@@ -1,7 +1,7 @@
 #pragma once
 // The main window built from the embedded skin, with a manager, a language
-// table and run statistics of its own, and the run's threads left out (the
-// hooks only record that they were asked for).
+// table and run statistics of its own, and the run's threads and its end
+// (CloseKIV) left out: the hooks only record that they were asked for.
 #include <gtest/gtest.h>
 
 #include <chrono>
