@@ -97,28 +97,8 @@ class RecordingWindow : public KivNotifyHandler {
   std::vector<Progress> progress_;
 };
 
-// One event as the collector received it: its name and every property's
-// JSON text.
-struct CollectedEvent {
-  std::string name;
-  std::map<std::string, std::string> properties;
-};
-
-// Members of a JSON object by name: strings as their text, others as JSON.
-inline std::map<std::string, std::string> JsonMembers(const cJSON* object) {
-  std::map<std::string, std::string> members;
-  const cJSON* item = nullptr;
-  cJSON_ArrayForEach(item, object) {
-    if (cJSON_IsString(item)) {
-      members[item->string] = item->valuestring;
-    } else {
-      char* text = cJSON_PrintUnformatted(item);
-      members[item->string] = text;
-      cJSON_free(text);
-    }
-  }
-  return members;
-}
+using kiv_analytics::testing::CollectedEvent;
+using kiv_analytics::testing::JsonMembers;
 
 class ManagerTest : public platform::testing::MachineTest {
  protected:
@@ -219,30 +199,14 @@ class ManagerTest : public platform::testing::MachineTest {
   // Every event the collector received, in order, once `marker` (an event
   // raised last) has arrived: nothing raised before it is still on its way.
   std::vector<CollectedEvent> CollectedUpTo(const std::string& marker) {
-    events_->Track(marker);
-    std::vector<CollectedEvent> events;
-    WaitUntil([&] {
-      events = Collected();
-      return !events.empty() && events.back().name == marker;
-    });
-    EXPECT_FALSE(events.empty() || events.back().name != marker) << "the collector did not receive " << marker;
-    if (!events.empty()) events.pop_back();
-    return events;
+    auto events = kiv_analytics::testing::CollectedUpTo(*events_, marker, [this] { return Collected(); });
+    EXPECT_TRUE(events) << "the collector did not receive " << marker;
+    return events.value_or(std::vector<CollectedEvent>{});
   }
   std::vector<CollectedEvent> Collected() {
-    std::vector<CollectedEvent> events;
-    for (const auto& request : collector_.Requests()) {
-      auto json = kiv_analytics::testing::DecodeCollectorForm(request.body);
-      if (!json) continue;
-      cJSON* batch = cJSON_Parse(json->c_str());
-      const cJSON* record = nullptr;
-      cJSON_ArrayForEach(record, batch) {
-        events.push_back({cJSON_GetStringValue(cJSON_GetObjectItem(record, "event")),
-                          JsonMembers(cJSON_GetObjectItem(record, "properties"))});
-      }
-      cJSON_Delete(batch);
-    }
-    return events;
+    std::vector<std::string> bodies;
+    for (const auto& request : collector_.Requests()) bodies.push_back(request.body);
+    return kiv_analytics::testing::CollectedEventsOf(bodies);
   }
   static std::vector<CollectedEvent> Named(const std::vector<CollectedEvent>& events, const std::string& name) {
     std::vector<CollectedEvent> named;

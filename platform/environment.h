@@ -24,6 +24,12 @@ bool SetEnvironmentValue(const std::wstring& name, const wchar_t* value);
 // GetEnvironmentValue.
 uint32_t GetTempPathValue(uint32_t bufferChars, std::wstring* path);
 
+// GetSystemWindowsDirectoryW: the system's own Windows folder, without a
+// trailing "\\"; false when the system does not report it. Unlike the
+// "windir" variable, which any process of the user can set for the next
+// ones it starts, this is the system's answer.
+bool GetSystemWindowsFolder(std::wstring* path);
+
 // CSIDL values of the folders that the installer asks for.
 enum class KnownFolder : int {
   kDesktopDirectory = 0x10,  // CSIDL_DESKTOPDIRECTORY

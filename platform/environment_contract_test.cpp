@@ -42,5 +42,20 @@ TEST_F(EnvironmentContractTest, ANameHoldingAnEqualsSignIsRefused) {
   EXPECT_EQ(GetEnvironmentValue(L"KIV_A", 260, &value), 0u);
 }
 
+TEST_F(EnvironmentContractTest, TheWindowsFolderIsTheSystemsNotTheVariables) {
+  std::wstring before;
+  ASSERT_TRUE(GetSystemWindowsFolder(&before));
+  ASSERT_GE(before.size(), 4u);
+  EXPECT_EQ(before.substr(1, 2), L":\\");
+  EXPECT_NE(before.back(), L'\\');
+  std::wstring windir;
+  const bool hadWindir = GetEnvironmentValue(L"windir", 260, &windir) != 0;
+  ASSERT_TRUE(SetEnvironmentValue(L"windir", L"C:\\Users\\Public\\Planted"));
+  std::wstring after;
+  EXPECT_TRUE(GetSystemWindowsFolder(&after));
+  SetEnvironmentValue(L"windir", hadWindir ? windir.c_str() : nullptr);
+  EXPECT_EQ(after, before);
+}
+
 }  // namespace
 }  // namespace platform

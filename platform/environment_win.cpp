@@ -50,6 +50,15 @@ uint32_t GetTempPathValue(uint32_t bufferChars, std::wstring* path) {
   return FillLikeWin32(bufferChars, path, [](wchar_t* buffer, uint32_t chars) { return GetTempPathW(chars, buffer); });
 }
 
+bool GetSystemWindowsFolder(std::wstring* path) {
+  wchar_t buffer[MAX_PATH];
+  UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  path->assign(buffer, length);
+  while (path->size() > 3 && path->back() == L'\\') path->pop_back();
+  return true;
+}
+
 bool GetKnownFolderPath(KnownFolder folder, std::wstring* path) {
   wchar_t buffer[MAX_PATH];
   HRESULT result = SHGetFolderPathW(nullptr, static_cast<int>(folder), nullptr, SHGFP_TYPE_CURRENT, buffer);

@@ -1,15 +1,22 @@
 #pragma once
 // Reads a collector form body back: URL decoding, Base64 decoding and
-// gunzip, the way the collector undoes what the client did. Test support
-// only; every step reports failure instead of guessing.
+// gunzip, the way the collector undoes what the client did, and the events
+// of the batches. Test support only; every step reports failure instead of
+// guessing.
+#include <cjson/cJSON.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "system/base64.h"
+#include "telemetry/analytics_events.h"
 
 namespace kiv_analytics::testing {
 
@@ -70,6 +77,67 @@ inline std::optional<std::string> DecodeCollectorForm(std::string_view form) {
   auto compressed = Base64Decode(*base64);
   if (!compressed) return std::nullopt;
   return Gunzip(*compressed);
+}
+
+// Members of a JSON object by name: strings as their text, others as JSON.
+inline std::map<std::string, std::string> JsonMembers(const cJSON* object) {
+  std::map<std::string, std::string> members;
+  const cJSON* item = nullptr;
+  cJSON_ArrayForEach(item, object) {
+    if (cJSON_IsString(item)) {
+      members[item->string] = item->valuestring;
+    } else {
+      char* text = cJSON_PrintUnformatted(item);
+      members[item->string] = text;
+      cJSON_free(text);
+    }
+  }
+  return members;
+}
+
+// One event as the collector received it: its name and every property's
+// JSON text.
+struct CollectedEvent {
+  std::string name;
+  std::map<std::string, std::string> properties;
+};
+
+// The events of the collector's form bodies, in order; a body that does not
+// decode adds none.
+inline std::vector<CollectedEvent> CollectedEventsOf(const std::vector<std::string>& formBodies) {
+  std::vector<CollectedEvent> events;
+  for (const std::string& body : formBodies) {
+    auto json = DecodeCollectorForm(body);
+    if (!json) continue;
+    cJSON* batch = cJSON_Parse(json->c_str());
+    const cJSON* record = nullptr;
+    cJSON_ArrayForEach(record, batch) {
+      const char* name = cJSON_GetStringValue(cJSON_GetObjectItem(record, "event"));
+      events.push_back({name ? name : "", JsonMembers(cJSON_GetObjectItem(record, "properties"))});
+    }
+    cJSON_Delete(batch);
+  }
+  return events;
+}
+
+// Raises `marker` on `queue` and waits up to 30 s until `received()` (the
+// events the collector has so far) ends with it: nothing raised before it is
+// still on its way then. The events before the marker; none when it never
+// came.
+template <class Received>
+std::optional<std::vector<CollectedEvent>> CollectedUpTo(CAnalyticsEvents& queue, const std::string& marker,
+                                                         Received received) {
+  queue.Track(marker);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    std::vector<CollectedEvent> events = received();
+    if (!events.empty() && events.back().name == marker) {
+      events.pop_back();
+      return events;
+    }
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace kiv_analytics::testing

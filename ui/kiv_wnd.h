@@ -88,6 +88,13 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
   // "pop_click" with the button word its answer means).
   int ShowPrompt(Prompt prompt, const std::vector<LangTextValue>& values = {});
 
+  // The installed product's version against the service's: an installed
+  // version that is not older asks whether to overwrite it; false when the
+  // user declines.
+  bool CheckInstalled();
+  // True when the installed product is running (the user was told, and may
+  // have brought it to the front).
+  bool ShowProductRunningTip();
   // The pre-install folder check: protected folder, write access, disk
   // space, with their prompts; true when the installation may start.
   bool CheckInstallPath();
@@ -95,6 +102,10 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
   void ShowDiskFullPrompt(DownTask& task);
   // The prompt that the product does not run on 32-bit Windows.
   void ShowNotSupportX86Prompt();
+
+  // The retention offer when the first page is closed: -1 none shown, 1 the
+  // installation was started, 2 the user gave up.
+  int ShowRedeem();
 
   // The privacy box over this window: 1 agree, 2 not agree.
   int ShowPrivacyBox();
@@ -198,6 +209,20 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
   void FailRun(bool install);
   std::wstring TipText(const wchar_t* key, bool withPercent) const;
 
+  // --- Prompts (kiv_wnd_prompts.cpp).
+  enum class FolderCheck;
+  // A catalogue prompt with texts of its own (the retention offer's).
+  int ShowPromptTexts(Prompt prompt, const std::wstring& title, const std::wstring& content);
+  // "pop_click" with the prompt's page and the button word of the answer.
+  void TrackPromptClick(Prompt prompt, const char* button);
+  FolderCheck CheckFolder();
+  FolderCheck AskForWritableFolder(const std::wstring& folder);
+  FolderCheck AskForDiskSpace(const std::wstring& folder);
+  int OfferProductValue();
+  int OfferFreeMembership();
+  // The redeem box; true (and the accepted address) when the user gave one.
+  bool AskForRedeemEmail(std::string* email);
+
   // --- The run's threads (kiv_wnd_run_flow.cpp).
   void Prepare();
   void OnPrepared();
@@ -253,4 +278,9 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
   std::mutex uiWorkLock_;  // uiWork_
   std::deque<std::shared_ptr<UiWork>> uiWork_;
   std::condition_variable uiWorkDone_;
+
+  // The retention gift's application and its result. Declared last: the
+  // thread, which posts to this window, ends before anything else goes.
+  std::atomic<int> applyResult_{0};
+  std::jthread applyThread_;
 };

@@ -1,5 +1,5 @@
-// The main window's progress display, tray icon, taskbar button, message
-// boxes and the manager's reports.
+// The main window's progress display, tray icon, taskbar button and the
+// manager's reports.
 #include <cwchar>
 
 #include "config/lang_table.h"
@@ -15,7 +15,6 @@
 #include "ui/kiv_wnd.h"
 #include "ui/kiv_wnd_controls.h"
 #include "ui/mask_wnd.h"
-#include "ui/message_box_wnd.h"
 #include "ui/out_of_retries_event.h"
 #include "ui/window_messages.h"
 
@@ -115,35 +114,6 @@ void KivWnd::OnTrayNotify(intptr_t event) {
 }
 
 void KivWnd::SetTaskbarError() { platform::SetTaskbarProgress(Handle(), platform::TaskbarState::kError, 100); }
-
-// --- Message boxes.
-
-int KivWnd::ShowMessageBox(int type, const std::wstring& title, const std::wstring& content, const std::wstring& ok,
-                           const std::wstring& cancel) {
-  if (!Skin()) return 0;
-  std::wstring shownTitle = title;
-  if (shownTitle.empty() && *DefaultTitleKey(type)) shownTitle = lang_.GetText(DefaultTitleKey(type));
-  modalOpen_ = true;
-  CMessageBoxWnd box(shownTitle, type, content, ok, cancel);
-  int result = 0;
-  if (box.Create(*Skin(), Handle(), L"messagebox")) {
-    box.Center();
-    result = box.ShowModal();
-  } else {
-    Log(1, "[ERROR] message box not created.");
-  }
-  modalOpen_ = false;
-  return result;
-}
-
-int KivWnd::ShowPrompt(Prompt prompt, const std::vector<LangTextValue>& values) {
-  const PromptSpec& spec = PromptSpecOf(prompt);
-  auto text = [this](const wchar_t* key) { return *key ? lang_.GetText(key) : std::wstring(); };
-  std::wstring content = text(spec.content);
-  if (*spec.contentMore) content += L" " + text(spec.contentMore);
-  if (*spec.page) analytics_.Track("pop_view", "page", spec.page);
-  return ShowMessageBox(spec.type, text(spec.title), FormatLangText(content, values), text(spec.ok), text(spec.cancel));
-}
 
 // --- The manager's reports.
 

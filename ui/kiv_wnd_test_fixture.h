@@ -1,10 +1,11 @@
 #pragma once
 // The main window built from the embedded skin, with a manager, a language
-// table and run statistics of its own, and the run's threads left out (the
-// hooks only record that they were asked for).
+// table and run statistics of its own, and the run's threads and its end
+// (CloseKIV) left out: the hooks only record that they were asked for.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ class RecordingKivWnd : public KivWnd {
  protected:
   void StartPrepareThread() override { hooks.push_back("prepare"); }
   void StartDownloadThread() override { hooks.push_back("download"); }
+  void CloseKIV() override { hooks.push_back("close"); }
 };
 
 // The toolkit window of this process with that class and title.
@@ -45,15 +47,29 @@ class KivWndTest : public platform::testing::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
+    ASSERT_TRUE(lang_.loadLangXML(L"Tarn"));
+    ASSERT_TRUE(skin_.OpenResource());
+    BuildWindow();
+  }
+  void TearDown() override {
+    DropWindow();
+    MachineTest::TearDown();
+  }
+
+  // The analytics queue, the manager and the window on the current machine;
+  // `configure` sets the manager up before the window copies from it.
+  void BuildWindow(const std::function<void(KivMgr&)>& configure = {}) {
     events_ = std::make_unique<CAnalyticsEvents>(Scratch());
     mgr_ = std::make_unique<KivMgr>(ManagerServices{&stats_, events_.get()});
     mgr_->productConfig.ProductID = L"1001";
     mgr_->productConfig.ProductName = L"Tarn Editor";
+    mgr_->productConfig.ProductBrand = L"Tarnwick";
     mgr_->productConfig.InstallTime = L"120";
     mgr_->runtimeConfig.filesize = L"1073741824";
     mgr_->productConfig.Url_License = L"http://127.0.0.1:1/licence";
-    ASSERT_TRUE(lang_.loadLangXML(L"Tarn"));
-    ASSERT_TRUE(skin_.OpenResource());
+    // A folder the install click's checks accept.
+    mgr_->runConfig.Set(&RunConfig::InstallPath, Scratch());
+    if (configure) configure(*mgr_);
     window_ = std::make_unique<RecordingKivWnd>(*mgr_, lang_, stats_, *events_);
     ASSERT_TRUE(window_->Create(skin_, 0, L"KIV"));
     window_->Show(true);
@@ -61,9 +77,11 @@ class KivWndTest : public platform::testing::MachineTest {
     // The licence page's one-off 10 ms timer: fired before any test begins.
     MessageLoop::Instance().RunFor(std::chrono::milliseconds(50));
   }
-  void TearDown() override {
+  // The window, the manager and the queue go, in that order.
+  void DropWindow() {
     window_.reset();
-    MachineTest::TearDown();
+    mgr_.reset();
+    events_.reset();
   }
 
   std::wstring Text(const wchar_t* key) const { return lang_.GetText(key); }

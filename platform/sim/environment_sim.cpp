@@ -76,6 +76,13 @@ uint32_t GetTempPathValue(uint32_t bufferChars, std::wstring* path) {
   return CopyIfFits(folder, bufferChars, path);
 }
 
+// The simulated machine is installed in C:\\Windows whatever its
+// environment says.
+bool GetSystemWindowsFolder(std::wstring* path) {
+  *path = L"C:\\Windows";
+  return true;
+}
+
 bool GetKnownFolderPath(KnownFolder folder, std::wstring* path) {
   std::wstring found = sim::WideOf(sim::TheMachine().Text(ProfileMemberOf(folder), ""));
   while (found.size() > 3 && found.back() == L'\\') found.pop_back();

@@ -395,3 +395,55 @@ TEST_F(KivInstallRunTest, ACrashDuringTheDownloadLeavesADumpAndIsReported) {
   EXPECT_EQ(ValueAt(body, "closetype"), "5");
   EXPECT_EQ(ValueAt(body, "crash"), "1");
 }
+
+// The user closes on the first page; the retention offer (a free membership)
+// keeps them: they leave their e-mail address, accept the terms the box asks
+// for, the installation starts, and the platform receives the address.
+TEST_F(KivInstallRunTest, ClosingOnTheFirstPageTheUserTakesTheOfferAndTheProductIsInstalled) {
+  ASSERT_EQ(RunInstallerWindow(R"([{"wait_for": "lay_before", "click": "btn_close"},
+                                  {"click": "edit_email", "type": "me@example.com"},
+                                  {"click": "btn_ok"},
+                                  {"click": "btn_agree_install"},
+                                  {"wait_for": "lay_after", "click": "btn_run"}])"),
+            0)
+      << InstallerLog();
+  EXPECT_TRUE(platform::FileExists(std::wstring(kInstallFolder) + L"Inkwell.exe")) << InstallerLog();
+  ExpectProductStartedAndClose();
+  auto applied = LinesAt("product", "/v1/product/downloader/recovery/123/apply");
+  ASSERT_EQ(applied.size(), 1u) << InstallerLog();
+  EXPECT_EQ(TextAt(applied[0].get(), "body.email"), "me@example.com");
+}
+
+// The product is installed (an older version) and running when the
+// installer runs again: the user is told to close the running product
+// (whose window comes to the front), and leaves.
+TEST_F(KivInstallRunTest, AnInstallOverARunningProductIsStoppedWithItsPrompt) {
+  ASSERT_EQ(RunInstaller(), 0) << output_;  // installs and starts the product
+  RunInstallerWindow(R"([{"wait_for": "lay_before", "click": "cbx_agree"},
+                         {"wait_for": "lay_before", "click": "btn_install"},
+                         {"click": "btn_ok"},
+                         {"wait_for": "lay_before", "click": "btn_close"},
+                         {"click": "btn_cancel"}])");
+  const std::string log = InstallerLog();
+  EXPECT_THAT(log, HasSubstr("[INFO] show product running tip, product=[Inkwell.exe]."));
+  EXPECT_THAT(log, HasSubstr("[INFO] show product running tip, ret=[1]."));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("KivWnd Download, call kiv mgr")));
+  ExpectProductStartedAndClose();
+}
+
+// Too little room on the drive: the install click brings the disk-space
+// prompt; closed, with not even room for the package, nothing starts.
+TEST_F(KivInstallRunTest, TooLittleDiskSpaceStopsTheInstallClickWithItsPrompt) {
+  cJSON* drive = cJSON_AddObjectToObject(cJSON_AddObjectToObject(profile_.get(), "drives"), "C");
+  cJSON_AddStringToObject(drive, "type", "fixed");
+  cJSON_AddNumberToObject(drive, "quota_mb", 8);
+  RunInstallerWindow(R"([{"wait_for": "lay_before", "click": "cbx_agree"},
+                         {"wait_for": "lay_before", "click": "btn_install"},
+                         {"click": "btn_close"},
+                         {"wait_for": "lay_before", "click": "btn_close"},
+                         {"click": "btn_cancel"}])");
+  const std::string log = InstallerLog();
+  EXPECT_THAT(log, HasSubstr("[INFO] show not enough disk space tip."));
+  EXPECT_THAT(log, HasSubstr("[ERROR] disk space less then package size."));
+  EXPECT_FALSE(platform::FileExists(std::wstring(kInstallFolder) + L"Inkwell.exe"));
+}

@@ -12,8 +12,10 @@ namespace {
 // A person takes a moment between two clicks; the window settles meanwhile.
 constexpr std::chrono::milliseconds kPause{300};
 
+// The latest window first: a box lies over the window that opened it.
 Window* ShowingControl(const std::vector<Window*>& windows, const std::wstring& name) {
-  for (Window* window : windows) {
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    Window* window = *it;
     if (platform::IsWindowVisibleNow(window->Handle()) && HeadlessDriver(*window).IsShown(name)) return window;
   }
   return nullptr;
