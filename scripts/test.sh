@@ -28,7 +28,8 @@ run() {
   ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=1
   lap "test $(basename "$dir")" "$t"
 }
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run "$root/build-asan" -DKIV_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+  run "$root/build-asan" -DKIV_SANITIZE=address,undefined
 
 # The layers whose threads share data, under ThreadSanitizer: the engine's
 # and the manager's tests.

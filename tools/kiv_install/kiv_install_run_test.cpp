@@ -184,6 +184,12 @@ class KivInstallRunTest : public kiv_platform::testing::PlatformProcessTest {
     return std::move(reports[0]);
   }
 
+  // The body of that report (kept in report_), nullptr without one.
+  const cJSON* ReportBody() {
+    report_ = Report();
+    return report_ ? cJSON_GetObjectItemCaseSensitive(report_.get(), "body") : nullptr;
+  }
+
   // Every analytics record the collector received, as "event/type/state".
   std::vector<std::string> Events() {
     std::vector<std::string> events;
@@ -201,6 +207,7 @@ class KivInstallRunTest : public kiv_platform::testing::PlatformProcessTest {
   }
 
   JsonPtr profile_{nullptr, cJSON_Delete};
+  JsonPtr report_{nullptr, cJSON_Delete};
   std::string output_;
 };
 
@@ -211,9 +218,8 @@ TEST_F(KivInstallRunTest, InstallsTheProductStartsItAndReportsTheRun) {
   ExpectProductStartedAndClose();
   EXPECT_THAT(output_, HasSubstr("installed     task 10527 (product): exit code 0"));
 
-  JsonPtr report = Report();
-  ASSERT_TRUE(report);
-  const cJSON* body = cJSON_GetObjectItemCaseSensitive(report.get(), "body");
+  const cJSON* body = ReportBody();
+  ASSERT_TRUE(body);
   EXPECT_EQ(ValueAt(body, "product_id"), "10527");
   EXPECT_EQ(ValueAt(body, "downstatus"), "3");     // downloaded
   EXPECT_EQ(ValueAt(body, "installstatus"), "3");  // installed
@@ -238,9 +244,8 @@ TEST_F(KivInstallRunTest, AProductPackageThatFailsOnceIsInstalledOnTheRetry) {
   EXPECT_TRUE(platform::FileExists(std::wstring(kInstallFolder) + L"settings.ini"));
   ExpectProductStartedAndClose();
 
-  JsonPtr report = Report();
-  ASSERT_TRUE(report);
-  const cJSON* body = cJSON_GetObjectItemCaseSensitive(report.get(), "body");
+  const cJSON* body = ReportBody();
+  ASSERT_TRUE(body);
   EXPECT_EQ(ValueAt(body, "installstatus"), "3");
   EXPECT_EQ(ValueAt(body, "installcode"), "0");
 }
@@ -259,9 +264,8 @@ TEST_F(KivInstallRunTest, TheInstallerInstallsThroughItsWindowAndStartsTheProduc
                            "[INFO] KivWnd CloseKIV, page_visible=[0][0][1][0].", "[INFO] MessageLoop end"}) {
     EXPECT_THAT(log, HasSubstr(line));
   }
-  JsonPtr report = Report();
-  ASSERT_TRUE(report);
-  const cJSON* body = cJSON_GetObjectItemCaseSensitive(report.get(), "body");
+  const cJSON* body = ReportBody();
+  ASSERT_TRUE(body);
   EXPECT_EQ(ValueAt(body, "installstatus"), "3");
   EXPECT_EQ(ValueAt(body, "closetype"), "0");
   EXPECT_THAT(Events(), ::testing::IsSupersetOf(
@@ -299,9 +303,8 @@ TEST_F(KivInstallRunTest, AnInstallerFailingNineTimesEndsOnTheFailedPageAndTheRe
   EXPECT_THAT(ticket.get(), HasSubstr("install  error_code=[ 1603 ]"));
   EXPECT_THAT(ticket.get(), HasSubstr("me@example.com"));
   EXPECT_GE(LinesAt("product", "/v1/crm/ticket/file/upload").size(), 1u);
-  JsonPtr report = Report();
-  ASSERT_TRUE(report);
-  const cJSON* body = cJSON_GetObjectItemCaseSensitive(report.get(), "body");
+  const cJSON* body = ReportBody();
+  ASSERT_TRUE(body);
   EXPECT_EQ(ValueAt(body, "installcode"), "1603");
   EXPECT_EQ(ValueAt(body, "closetype"), "10");
   EXPECT_THAT(Events(), ::testing::Contains("sent_log_pop"));
@@ -320,9 +323,9 @@ TEST_F(KivInstallRunTest, APackageHostFailingForAWhileIsRetriedAndTheProductInst
     if (cJSON_IsNumber(status) && status->valueint == 503) ++refused;
   }
   EXPECT_EQ(refused, 12);
-  JsonPtr report = Report();
-  ASSERT_TRUE(report);
-  EXPECT_EQ(ValueAt(cJSON_GetObjectItemCaseSensitive(report.get(), "body"), "installstatus"), "3");
+  const cJSON* body = ReportBody();
+  ASSERT_TRUE(body);
+  EXPECT_EQ(ValueAt(body, "installstatus"), "3");
 }
 
 // The installer killed while it downloads: started again, it goes on
@@ -365,10 +368,17 @@ TEST_F(KivInstallRunTest, ARunKilledWhileDownloadingResumesWithoutAClickAndFetch
   EXPECT_TRUE(platform::FileExists(std::wstring(kInstallFolder) + L"Inkwell.exe")) << InstallerLog();
   EXPECT_THAT(InstallerLog(), HasSubstr("[INFO] multi, resume download."));
   ExpectProductStartedAndClose();
-  // The first run's record held at least 30 MiB of the package's 51.
+  // The second run takes from the record what the first had (at least the
+  // 30 MiB after which a record is written) and fetches the rest: the host
+  // sends that, give or take what was in flight when ranges were split.
+  std::smatch resumed;
+  const std::string log = InstallerLog();
+  ASSERT_TRUE(std::regex_search(log, resumed, std::regex("multi, total=\\[([0-9]+)\\], cached=\\[([0-9]+)\\]")));
+  const uint64_t cached = std::stoull(resumed[2]);
+  EXPECT_GE(cached, 30u << 20);
   const uint64_t secondRun = ProductBytesSent(firstRunRequests);
   EXPECT_GT(secondRun, 0u);
-  EXPECT_LT(secondRun, size * 3 / 5) << "the second run fetched what the first had\n" << InstallerLog();
+  EXPECT_LT(secondRun, size - cached + (12u << 20)) << "the second run fetched what the first had\n" << log;
 }
 
 // The installer faults while it downloads: it leaves a dump beside itself,
@@ -389,9 +399,8 @@ TEST_F(KivInstallRunTest, ACrashDuringTheDownloadLeavesADumpAndIsReported) {
   EXPECT_NE(ExitCodeOf(installer), 0);
   EXPECT_TRUE(platform::FileExists(dump));
   EXPECT_THAT(InstallerLog(), HasSubstr("[ERROR] crash, code=["));
-  JsonPtr report = Report();
-  ASSERT_TRUE(report);
-  const cJSON* body = cJSON_GetObjectItemCaseSensitive(report.get(), "body");
+  const cJSON* body = ReportBody();
+  ASSERT_TRUE(body);
   EXPECT_EQ(ValueAt(body, "closetype"), "5");
   EXPECT_EQ(ValueAt(body, "crash"), "1");
 }
