@@ -26,6 +26,7 @@ inline constexpr uint32_t kErrorMoreData = 234;
 inline constexpr uint32_t kErrorWaitTimeout = 258;
 inline constexpr uint32_t kErrorNoMoreItems = 259;
 inline constexpr uint32_t kErrorCancelled = 1223;
+inline constexpr uint32_t kErrorInvalidWindowHandle = 1400;
 inline constexpr uint32_t kErrorNotEnoughQuota = 1816;
 inline constexpr uint32_t kErrorUserMappedFile = 1224;
 

@@ -3,23 +3,17 @@
 // state, owner, last activation); records of processes that have ended are
 // ignored, as Windows destroys the windows of an ending process. Handles
 // come from one counter per sandbox, so they are unique across processes.
-// Posted messages travel as datagrams to a socket of the owning process
-// (Linux abstract namespace, named after the sandbox and the pid), so the
-// other process really receives them; a message to a window of the own
-// process waits in its own queue (own_message_queue.h), and a datagram for
-// no window wakes the receiver for it. Show, foreground and focus changes
-// and moves are also written to the journal ("show_window", "foreground",
-// "focus", "move_window"). A new window's rectangle is empty at 0,0.
+// Posted messages are window_messages_sim.cpp's; a process that creates a
+// window has its message socket from then on. Show, foreground and focus
+// changes and moves are also written to the journal ("show_window",
+// "foreground", "focus", "move_window"). A new window's rectangle is empty at 0,0.
 // Enumeration follows the Z order: the window created or activated last
 // comes first, except that an owned window is always above its owner, as on
 // Windows, also once the owner has been activated.
 #include "platform/windowing.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cjson/cJSON.h>
@@ -35,13 +29,12 @@
 #include "platform/case_fold.h"
 #include "platform/sim/host_process.h"
 #include "platform/sim/machine.h"
-#include "platform/sim/own_message_queue.h"
+#include "platform/sim/window_message_socket.h"
 #include "platform/win_error.h"
 
 namespace platform {
 namespace {
 
-constexpr uint32_t kErrorInvalidWindowHandle = 1400;
 constexpr WindowHandle kFirstHandle = 0x000100A2;
 
 struct WindowRecord {
@@ -184,49 +177,11 @@ bool UpdateRecord(WindowHandle handle, Change change) {
 
 // ---- messages ----
 
-struct Datagram {
-  uint32_t window;
-  uint32_t message;
-  uint64_t wParam;
-  int64_t lParam;
-};
-
-sockaddr_un SocketAddressOf(int pid, socklen_t* length) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  char name[96];
-  int n = snprintf(name, sizeof name, "kiv-windows-%016llx-%d",
-                   static_cast<unsigned long long>(sim::StableHash(sim::TheMachine().Sandbox())), pid);
-  memcpy(address.sun_path + 1, name, n);  // leading NUL: abstract namespace
-  *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
-  return address;
-}
-
-// This process's receiving socket, bound once per sandbox.
-int MessageSocket() {
-  static std::mutex mutex;
-  static int fd = -1;
-  static std::string boundSandbox;
-  std::lock_guard<std::mutex> lock(mutex);
-  const std::string& sandbox = sim::TheMachine().Sandbox();
-  if (fd >= 0 && boundSandbox == sandbox) return fd;
-  if (fd >= 0) close(fd);
-  fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  socklen_t length;
-  sockaddr_un address = SocketAddressOf(getpid(), &length);
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    close(fd);
-    fd = -1;
-  }
-  boundSandbox = fd >= 0 ? sandbox : "";
-  return fd;
-}
-
 }  // namespace
 
 WindowHandle CreateTopLevelWindow(const std::wstring& className, const std::wstring& title, WindowHandle owner) {
   if (owner != 0 && !LiveRecordOrError(owner)) return 0;
-  if (MessageSocket() < 0) {
+  if (sim::WindowMessageSocket() < 0) {
     SetLastErrorCode(sim::WinErrorOf(errno));
     return 0;
   }
@@ -415,60 +370,6 @@ bool MoveWindowTo(WindowHandle window, int x, int y) {
   sim::AppendJournal("move_window",
                      {{"window", std::to_string(window)}, {"x", std::to_string(x)}, {"y", std::to_string(y)}});
   return true;
-}
-
-bool PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  auto record = LiveRecordOrError(window);
-  if (!record) return false;
-  const bool own = record->pid == getpid();
-  if (own && !sim::TheOwnMessageQueue().Push({window, message, wParam, lParam, {}})) {
-    SetLastErrorCode(kErrorNotEnoughQuota);
-    return false;
-  }
-  int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    SetLastErrorCode(sim::WinErrorOf(errno));
-    return own;
-  }
-  // To the own process only a wake-up, which may be dropped: a full socket
-  // queue wakes the receiver anyway.
-  Datagram datagram{own ? 0 : window, message, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)};
-  socklen_t length;
-  sockaddr_un address = SocketAddressOf(record->pid, &length);
-  bool sent = sendto(fd, &datagram, sizeof datagram, own ? MSG_DONTWAIT : 0, reinterpret_cast<sockaddr*>(&address),
-                     length) == static_cast<ssize_t>(sizeof datagram);
-  if (!sent && !own) SetLastErrorCode(errno == ECONNREFUSED ? kErrorInvalidWindowHandle : sim::WinErrorOf(errno));
-  close(fd);
-  return own || sent;
-}
-
-bool ReceiveWindowMessage(WindowMessage* message, uint32_t timeoutMs) {
-  int fd = MessageSocket();
-  if (fd < 0) {
-    SetLastErrorCode(sim::WinErrorOf(errno));
-    return false;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    if (sim::TheOwnMessageQueue().Pop(message)) return true;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd waiter{fd, POLLIN, 0};
-    Datagram datagram;
-    if (poll(&waiter, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, INT32_MAX))) <= 0 ||
-        recv(fd, &datagram, sizeof datagram, MSG_DONTWAIT) != static_cast<ssize_t>(sizeof datagram)) {
-      if (sim::TheOwnMessageQueue().Pop(message)) return true;
-      SetLastErrorCode(kErrorWaitTimeout);
-      return false;
-    }
-    if (datagram.window == 0) continue;  // a wake-up for the own queue
-    message->window = datagram.window;
-    message->message = datagram.message;
-    message->wParam = static_cast<uintptr_t>(datagram.wParam);
-    message->lParam = static_cast<intptr_t>(datagram.lParam);
-    message->data.clear();
-    return true;
-  }
 }
 
 }  // namespace platform
