@@ -4,7 +4,7 @@
 # refreshed first when anything is missing). Packages of the i386
 # architecture (wine32:i386) enable that architecture first.
 set -euo pipefail
-sim=(cmake g++ make ccache pkg-config libcjson-dev libgtest-dev libgmock-dev
+sim=(cmake g++ make ninja-build ccache pkg-config libcjson-dev libgtest-dev libgmock-dev
      libcurl4-openssl-dev zlib1g-dev libexpat1-dev libminizip-dev nginx-light openssl libssl-dev
      libcpp-httplib-dev)
 win=(dpkg-dev googletest gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix

@@ -28,14 +28,17 @@ run() {
   ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" || status=1
   lap "test $(basename "$dir")" "$t"
 }
+# The sanitizer builds at -O1 with line tables only: about half the compile
+# time of -O2 -g, with the same checks and file:line in every report.
+checked=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-  run "$root/build-asan" -DKIV_SANITIZE=address,undefined
+  run "$root/build-asan" -DKIV_SANITIZE=address,undefined "${checked[@]}"
 
 # The layers whose threads share data, under ThreadSanitizer: the engine's
 # and the manager's tests.
 t=$(date +%s)
 echo "== build $root/build-tsan (engine and manager tests)"
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=thread \
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=thread "${checked[@]}" \
   $(bash "$root/scripts/build.sh" --launcher) >/dev/null
 cmake --build "$root/build-tsan" -j"$(nproc)" --target engine_tests manager_tests
 lap "build build-tsan" "$t"
@@ -52,7 +55,9 @@ mapfile -t prefixes < <(bash "$root/scripts/win-prefix.sh" 32 64)
 lap "Windows dependencies and Wine prefixes" "$t"
 t=$(date +%s)
 echo "== build $root/build-win"
-bash "$root/scripts/build.sh" "$root/build-win" -DKIV_BACKEND=win -DKIV_WIN_DEPS="$win_deps"
+# Optimised as shipped; line tables only, which is all a Wine backtrace reads.
+bash "$root/scripts/build.sh" "$root/build-win" -DKIV_BACKEND=win -DKIV_WIN_DEPS="$win_deps" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 lap "build build-win" "$t"
 for prefix in "${prefixes[@]}"; do
   t=$(date +%s)
