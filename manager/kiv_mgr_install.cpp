@@ -1,5 +1,6 @@
 // The installer packages: their command lines, their elevated runs one after
 // another, and what each run's exit code does to its task.
+#include "manager/compat_layer.h"
 #include "manager/download_begin_event.h"
 #include "manager/host_info_file.h"
 #include "manager/install_command_line.h"
@@ -143,7 +144,12 @@ int KivMgr::RunPackage(DownTask& task) {
         WideToAnsi(path).c_str());
     return kRunExeRefused;
   }
-  if (!task.compatLayer.empty()) SetCompatibilityLayer(path, task.compatLayer);
+  if (IsKnownCompatLayer(task.compatLayer)) {
+    SetCompatibilityLayer(path, task.compatLayer);
+  } else if (!task.compatLayer.empty()) {
+    Log(2, "[WARN] KivMgr InstallTask, compatibility layer=[%s] left out: not a list of known layers.",
+        WideToAnsi(task.compatLayer).c_str());
+  }
   const std::wstring digests = task.md5List.Get();
   if (!DigestListNamesAny(digests)) return RunExe(path, commandLine, false);
   return RunExeChecked(path, commandLine, [&](platform::File& locked) {

@@ -15,8 +15,7 @@ namespace {
 class ResourcesTest : public testing::SimMachineTest {};
 
 std::string SourceFile(const std::string& relative) {
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind("platform/")) + relative, std::ios::binary);
+  std::ifstream in(std::string(KIV_SOURCE_DIR) + "/" + relative, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();

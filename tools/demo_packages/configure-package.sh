@@ -3,7 +3,7 @@
 # demo package PACKAGE whose configuration block holds the given lines (any
 # block PACKAGE already ends with is replaced; no lines: a block with
 # nothing set). Keys: exit=C1,C2,... counter=WINDOWS-PATH step_ms=N start=0|1
-# (package_config.h says what they do). For example, a package that fails
+# version=TEXT netfx=VERSION (package_config.h says what they do). For example, a package that fails
 # with 1603 on its first run and succeeds afterwards:
 #   configure-package.sh demo-packages/inkwell_setup_x86.exe served/inkwell_setup_x86.exe exit=1603,0
 set -euo pipefail

@@ -10,7 +10,8 @@
 ; Version, InstallName, InstallPath); starts EXE at the end when START is 1 and
 ; /NOTRUN is not given; and ends with the exit code its configuration block
 ; chooses for this run (package_config.h describes the block, which
-; configure-package.sh appends; values are read as ASCII here).
+; configure-package.sh appends; values are read as ASCII here). Configured
+; with netfx=VERSION it stands in for the .NET Framework installer instead.
 Unicode true
 RequestExecutionLevel admin
 SilentInstall silent
@@ -36,6 +37,7 @@ Var Start
 Var Attempt
 Var ExitCode
 Var Version
+Var NetFx
 
 !macro LogLine text
   ${If} $Log != ""
@@ -59,6 +61,7 @@ Function ReadConfig
   StrCpy $StepMs 100
   StrCpy $Start ${START}
   StrCpy $Version "1.0.0.0"
+  StrCpy $NetFx ""
   ClearErrors
   FileOpen $0 "$EXEPATH" r
   IfErrors done
@@ -87,8 +90,12 @@ Function ReadConfig
       StrCpy $Start $2 "" 6
       Goto lines
     StrCpy $3 $2 8
-    StrCmp $3 "version=" 0 lines
+    StrCmp $3 "version=" 0 +3
       StrCpy $Version $2 "" 8
+      Goto lines
+    StrCpy $3 $2 6
+    StrCmp $3 "netfx=" 0 lines
+      StrCpy $NetFx $2 "" 6
       Goto lines
   close:
   FileClose $0
@@ -149,6 +156,26 @@ Function TrimValue
   Exch $0
 FunctionEnd
 
+; The .NET Framework stand-in (netfx=VERSION): the framework's record where
+; its own installer writes it (NDP\v4\Full for 4.x, NDP\v<major.minor>
+; before) and nothing else.
+Function RegisterNetFx
+  ${If} $ExitCode != 0
+    !insertmacro LogLine "failing as configured, exit code $ExitCode"
+    Return
+  ${EndIf}
+  StrCpy $R0 $NetFx 1
+  ${If} $R0 == "4"
+    StrCpy $R1 "4\Full"
+  ${Else}
+    StrCpy $R1 $NetFx 3 ; "3.5" of "3.5.30729"
+  ${EndIf}
+  WriteRegDWORD HKLM "Software\Microsoft\NET Framework Setup\NDP\v$R1" Install 1
+  WriteRegStr HKLM "Software\Microsoft\NET Framework Setup\NDP\v$R1" Version $NetFx
+  !insertmacro Progress 100
+  !insertmacro LogLine ".NET Framework $NetFx registered, exit code 0"
+FunctionEnd
+
 Section
   ${GetParameters} $Tail
   Call ReadConfig
@@ -190,6 +217,10 @@ Section
   !insertmacro LogLine "run $Attempt, folder $INSTDIR"
 
   !insertmacro Progress 0
+  ${If} $NetFx != ""
+    Call RegisterNetFx
+    Goto end
+  ${EndIf}
   ClearErrors
   SetOutPath $INSTDIR
   ${If} ${Errors}

@@ -103,6 +103,7 @@ class Installation {
                                : config_.counterFile;
     uint32_t attempt = CountRun(counter);
     uint32_t exitCode = config_.ExitCodeFor(attempt);
+    if (!config_.netfxVersion.empty()) return RegisterNetFx(exitCode);
     std::wstring folder = switches_.Folder().empty() ? DefaultFolder() : switches_.Folder();
     log_.Line(L"run " + std::to_wstring(attempt) + L", folder " + folder);
 
@@ -129,6 +130,22 @@ class Installation {
         switches_.window != 0 && platform::PostWindowMessage(switches_.window, kInstallProgressMessage, percent, 0);
     log_.Line(L"progress " + std::to_wstring(percent) + (posted ? L"" : L" (not posted)"));
     std::this_thread::sleep_for(std::chrono::milliseconds(config_.stepMs));
+  }
+
+  // The .NET Framework stand-in: the framework's record and nothing else.
+  uint32_t RegisterNetFx(uint32_t exitCode) {
+    Progress(0);
+    if (exitCode != 0) return Fail(L"failing as configured", exitCode);
+    std::unique_ptr<platform::RegKey> key;
+    if (platform::OpenRegKey(platform::RegRoot::kLocalMachine, NetFxKey(config_.netfxVersion), platform::kRegAll,
+                             platform::RegView::kDefault, true, &key) != platform::kErrorSuccess ||
+        key->SetValue(L"Install", platform::MakeRegDword(1)) != platform::kErrorSuccess ||
+        key->SetValue(L"Version", platform::MakeRegSz(config_.netfxVersion)) != platform::kErrorSuccess) {
+      return Fail(L"can not write the .NET Framework record", 5);
+    }
+    Progress(100);
+    log_.Line(L".NET Framework " + config_.netfxVersion + L" registered, exit code 0");
+    return 0;
   }
 
   uint32_t Fail(const std::wstring& why, uint32_t exitCode) {

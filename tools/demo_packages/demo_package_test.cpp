@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/windowing.h"
+#include "system/dotnet.h"
 #include "system/folders.h"
 #include "system/installed_products.h"
 #include "system/process_launch.h"
@@ -210,6 +211,29 @@ TEST_F(DemoPackageTest, CompanionStartsItsProgramUnlessNotRun) {
   platform::DeleteFileAt(folder + L"Mosswell.exe");
   platform::DeleteFileAt(folder + L"settings.ini");
   platform::RemoveDirectoryAt(folder);
+}
+
+// The platform serves the companion's package configured as the .NET
+// Framework installer's stand-in: run with the framework's command line it
+// makes the installer's check pass, and installs nothing of the product.
+TEST_F(DemoPackageTest, NetFxStandInRegistersTheFrameworkOnly) {
+  RemoveKeyAfterwards(platform::RegRoot::kLocalMachine, L"Software\\Microsoft\\NET Framework Setup\\NDP\\v4");
+  ASSERT_FALSE(IsDotNetVersionInstalled(L"4.0"));
+  std::ifstream built(std::string(KIV_DEMO_PACKAGES_DIR) + "/netfx_setup.exe", std::ios::binary);
+  std::stringstream bytes;
+  bytes << built.rdbuf();
+  EXPECT_EQ(ParseConfig(bytes.str()).netfxVersion, L"4.0.30319");
+
+  std::wstring package = Download("netfx_setup.exe", "netfx=4.0.30319\nstep_ms=0\ncounter=" + Utf8(Scratch()) + "runs.txt\n");
+  ASSERT_EQ(RunExe(package, L"/VERYSILENT /NOPAGE ", false), 0);
+  EXPECT_TRUE(IsDotNetVersionInstalled(L"4.0"));
+  EXPECT_FALSE(IsDotNetVersionInstalled(L"4.5"));
+  EXPECT_EQ(GetCompanionInstallName(), L"");
+
+  const std::wstring ndp = L"Software\\Microsoft\\NET Framework Setup\\NDP\\";
+  EXPECT_EQ(NetFxKey(L"3.5.30729"), ndp + L"v3.5");
+  EXPECT_EQ(NetFxKey(L"2.0.50727"), ndp + L"v2.0");
+  EXPECT_EQ(NetFxKey(L"4.8"), ndp + L"v4\\Full");
 }
 
 }  // namespace

@@ -34,6 +34,14 @@ uint32_t PackageConfig::ExitCodeFor(uint32_t attempt) const {
   return exitCodes[index < exitCodes.size() ? index : exitCodes.size() - 1];
 }
 
+std::wstring NetFxKey(const std::wstring& version) {
+  const std::wstring ndp = L"Software\\Microsoft\\NET Framework Setup\\NDP\\v";
+  const size_t firstDot = version.find(L'.');
+  if (version.substr(0, firstDot) == L"4") return ndp + L"4\\Full";
+  const size_t secondDot = firstDot == std::wstring::npos ? firstDot : version.find(L'.', firstDot + 1);
+  return ndp + version.substr(0, secondDot);
+}
+
 PackageConfig ParseConfig(const std::string& packageBytes) {
   PackageConfig config;
   if (!EndsWithBlock(packageBytes)) return config;
@@ -54,6 +62,8 @@ PackageConfig ParseConfig(const std::string& packageBytes) {
       config.start = value == "1" ? 1 : 0;
     } else if (key == "version") {
       config.version = Utf8ToWide(value);
+    } else if (key == "netfx") {
+      config.netfxVersion = Utf8ToWide(value);
     }
   }
   return config;

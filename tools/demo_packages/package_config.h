@@ -13,6 +13,10 @@
 //                   (default: the package's own choice)
 //   version=TEXT    the version the installed-product record names
 //                   (default 1.0.0.0)
+//   netfx=VERSION   a stand-in for the .NET Framework installer: instead of
+//                   the product, registers the framework VERSION
+//                   ("4.0.30319") as installed, where the framework's own
+//                   installer records it (NetFxKey)
 // A package without the block installs, succeeds and keeps its defaults.
 // The same layout is read by the NSIS packages; configure-package.sh writes
 // it from a shell.
@@ -32,10 +36,15 @@ struct PackageConfig {
   uint32_t stepMs = 100;
   int start = -1;  // -1: the package's default
   std::wstring version = L"1.0.0.0";
+  std::wstring netfxVersion;  // empty: installs the product
 
   // The exit code of run number `attempt` (1 for the first).
   uint32_t ExitCodeFor(uint32_t attempt) const;
 };
+
+// The key under HKLM where the .NET Framework installer of `version` records
+// itself: ...\NDP\v4\Full for 4.x, ...\NDP\v3.5 and the like before.
+std::wstring NetFxKey(const std::wstring& version);
 
 // Reads the block at the end of the package's bytes; missing or unreadable
 // keys keep their defaults.

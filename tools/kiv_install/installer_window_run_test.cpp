@@ -1,6 +1,7 @@
 // The installer itself, end to end through its window: a scripted user at
 // the simulated machine, the real kiv-platform, the fork copy, faults of the
 // host, kills and crashes.
+#include "system/dotnet.h"
 #include "tools/kiv_install/installer_run_fixture.h"
 
 namespace {
@@ -25,8 +26,11 @@ TEST_F(KivInstallRunTest, TheInstallerInstallsThroughItsWindowAndStartsTheProduc
   ASSERT_TRUE(body);
   EXPECT_EQ(ValueAt(body, "installstatus"), "3");
   EXPECT_EQ(ValueAt(body, "closetype"), "0");
-  EXPECT_THAT(Events(), ::testing::IsSupersetOf(
-                            {"downloader_startup", "downloader_install/product/finish", "downloader_finish_pop"}));
+  EXPECT_THAT(Events(), ::testing::IsSupersetOf({"downloader_startup", "downloader_install/donet/finish",
+                                                "downloader_install/product/finish", "downloader_finish_pop"}));
+  // The .NET Framework 4.0 the platform asks for, which the machine lacked,
+  // installed first by the platform's stand-in.
+  EXPECT_TRUE(IsDotNetVersionInstalled(L"4.0"));
   // The companion, offered and ticked, installed by the fork copy on its own.
   EXPECT_THAT(ForkLog(), HasSubstr("[INFO] exit!")) << ForkLog();
   EXPECT_TRUE(platform::FileExists(L"C:\\Program Files (x86)\\Tarnwick\\Tarnwick Mosswell\\Mosswell.exe"));

@@ -142,7 +142,8 @@ TEST(PlatformDefaults, AreTheInstallersDeployment) {
 }
 
 // The demo configuration reads, keeps the installer's accounts, and its
-// package files are the ones the embedded product configuration names.
+// package files are the ones the embedded product configuration names (and
+// the .NET Framework installer's stand-in).
 TEST(PlatformDefaults, DemoConfigurationServesTheEmbeddedProduct) {
   PlatformConfig config;
   std::string error;
@@ -158,8 +159,11 @@ TEST(PlatformDefaults, DemoConfigurationServesTheEmbeddedProduct) {
   std::vector<PackageRef> packages = config.packages;
   for (const BindProduct& bind : config.bind)
     packages.insert(packages.end(), bind.packages.begin(), bind.packages.end());
-  ASSERT_EQ(packages.size(), 4u);
+  ASSERT_EQ(packages.size(), 5u);
   for (const PackageRef& package : packages) {
+    // The .NET Framework installer's stand-in comes with the runtime's own
+    // requirement, which replaces the embedded one.
+    if (package.element == "netfxlite_url") continue;
     EXPECT_THAT(product, HasSubstr("http://127.0.0.1:" + std::to_string(kDefaultPackagePort) + "/packages/" +
                                    package.file + "]]>"));
   }
