@@ -30,6 +30,7 @@ class InstallRunTest : public ManagerTest {
     ManagerTest::SetUp();
     RemoveKeyAfterwards(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\Tarnwick Inkwell");
     RemoveKeyAfterwards(platform::RegRoot::kLocalMachine, L"Software\\Tarnwick\\Tarnwick Mosswell");
+    RemoveKeyAfterwards(platform::RegRoot::kLocalMachine, L"Software\\Microsoft\\NET Framework Setup\\NDP\\v4");
     // The window and its message loop on a thread of their own (a window's
     // messages reach the thread that made it): a package waits while its
     // messages are not taken.

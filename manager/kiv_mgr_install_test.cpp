@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "manager/install_run_fixture.h"
+#include "system/dotnet.h"
 #include "system/process_launch.h"
 #include "telemetry/track_id.h"
 
@@ -15,7 +16,7 @@ namespace {
 TEST_F(InstallRunTest, APreparedRunInstallsEveryKindAndStartsTheProduct) {
   SetProductWebOrigin(Utf8ToWide(packages_.Url("")));
   packages_.Serve("/api/v1/prodweb/trk", R"({"code":0,"data":"trk"})");
-  const std::string netMd5 = Serve("/netfx_setup.exe", "mosswell_setup_x86.exe", "start=0\n" + Counter("net"));
+  Serve("/netfx_setup.exe", "netfx_setup.exe", "netfx=4.0.30319\n" + Counter("net"));
   const std::string depMd5 = Serve("/mosswell_setup_x86.exe", "mosswell_setup_x86.exe", "start=0\n" + Counter("dep"));
   const std::string inkMd5 = Serve("/inkwell_setup_x86.exe", "inkwell_setup_x86.exe", Counter("ink"));
   packages_.Serve("/platform/rest/v2/downloader/runtime/",
@@ -48,6 +49,7 @@ TEST_F(InstallRunTest, APreparedRunInstallsEveryKindAndStartsTheProduct) {
   for (int kind : {kTaskDotNet, kTaskDependent, kTaskProduct}) EXPECT_TRUE(mgr_->InstallTask(kind)) << kind;
   EXPECT_EQ(window_.Installs(), (std::vector<std::pair<int, int>>{{kDotNetTaskId, 0}, {555, 0}, {10527, 0}}));
   EXPECT_EQ(Runs("net") + Runs("dep") + Runs("ink"), 3);
+  EXPECT_TRUE(IsDotNetVersionInstalled(L"4.0"));
 
   const std::wstring folder = Scratch() + L"Programs\\Tarnwick\\Tarnwick Inkwell\\";
   EXPECT_TRUE(platform::FileExists(folder + L"Inkwell.exe"));
@@ -129,7 +131,7 @@ TEST_F(InstallRunTest, AFailingPackageIsRetriedUntilItInstalls) {
 }
 
 TEST_F(InstallRunTest, TheDotNetInstallerFailingAThirdTimeCountsAsInstalled) {
-  Serve("/netfx_setup.exe", "mosswell_setup_x86.exe", "start=0\nexit=1\n" + Counter("net"));
+  Serve("/netfx_setup.exe", "netfx_setup.exe", "netfx=4.0.30319\nexit=1\n" + Counter("net"));
   DownTask& task = AddTask(kDotNetTaskId, kTaskDotNet, "/netfx_setup.exe");
   mgr_->BuildInstallPara(L"ENG");
   Download(kTaskDotNet);
