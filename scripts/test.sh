@@ -55,8 +55,11 @@ mapfile -t prefixes < <(bash "$root/scripts/win-prefix.sh" 32 64)
 lap "Windows dependencies and Wine prefixes" "$t"
 t=$(date +%s)
 echo "== build $root/build-win"
-# Optimised as shipped; line tables only, which is all a Wine backtrace reads.
+# Optimised as shipped, with line tables only (all a Wine backtrace reads);
+# the Windows tests include kiv-install.exe's run against the ASan build's
+# kiv-platform.
 bash "$root/scripts/build.sh" "$root/build-win" -DKIV_BACKEND=win -DKIV_WIN_DEPS="$win_deps" \
+  -DKIV_PLATFORM_PROGRAM="$root/build-asan/tools/kiv_platform/kiv-platform" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 lap "build build-win" "$t"
 for prefix in "${prefixes[@]}"; do

@@ -50,10 +50,14 @@ void CloseRun(InstallRun& run, KivMgr& mgr, const LangTable& langTable, int clos
   run.Say("analytics     %s", CAnalyticsEvents::Instance().RequestStop() ? "stopped, queue sent" : "stop timed out");
 }
 
-int Install(InstallRun& run, KivMgr& mgr) {
+int Install(InstallRun& run, KivMgr& mgr, const PlatformRedirect& redirect) {
   if (!mgr.LoadLocalXml()) {
     run.Say("product       configuration not loaded");
     return kNotStarted;
+  }
+  if (redirect.ok) {
+    mgr.productConfig.ServerHost = Utf8ToWide(redirect.serverHost);
+    TheRunStats().SetPlatformBase(mgr.productConfig.ServerHost);
   }
   mgr.ReadRunConfig();
   run.Say("product       %s (id %s), run configuration %s%s", Narrow(mgr.productConfig.ProductName).c_str(),
@@ -141,7 +145,7 @@ int main() {
     } else if (platform::CheckAdministratorsMembership() != platform::AdminMembership::kMember) {
       run.Say("admin         not an administrator");
     } else {
-      code = Install(run, mgr);
+      code = Install(run, mgr, redirect);
     }
     mgr.ShutdownEngine();
     run.Say("end           exit code %d", code);

@@ -45,8 +45,11 @@ PlatformRedirect RedirectToPlatformFromEnvironment() {
     return redirect;
   }
   const std::string suffix = ":" + std::to_string(port);
-  redirect.origin = "https://127.0.0.1" + suffix;
-  SetServiceBases({redirect.origin, "https://localhost" + suffix});
+  // By name rather than address: libcurl's Schannel backend (the Windows
+  // build) matches a CA file's server certificate against DNS names only.
+  redirect.origin = "https://localhost" + suffix;
+  redirect.serverHost = redirect.origin + "/platform/";
+  SetServiceBases({redirect.origin, "https://127.0.0.1" + suffix});
   SetProductWebOrigin(Utf8ToWide(redirect.origin));
   ns_VYN::SetHttpDnsEndpoints(Utf8ToWide(redirect.origin + "/httpdns"),
                               Utf8ToWide("https://127.0.0.2" + suffix + "/httpdns-fallback"));

@@ -4,13 +4,16 @@
 // KIV_INSTALL_PLATFORM_DATA names that platform's data folder, whose
 // ports.json gives the ports and whose ca.pem is the CA to trust. The product
 // configuration's own URLs are the machine's affair (the profile may replace
-// the embedded product configuration).
+// the embedded product configuration), except that a run without the window
+// may take `serverHost` as the product's ServerHost (a Windows machine has no
+// profile).
 #include <string>
 
 struct PlatformRedirect {
   bool active = false;  // the variable is set
   bool ok = false;      // and its folder names the ports
-  std::string origin;   // "https://127.0.0.1:<port>"
+  std::string origin;      // "https://localhost:<port>"
+  std::string serverHost;  // the platform service's base there (ServerHost)
   std::string error;    // why it is not ok
 };
 
