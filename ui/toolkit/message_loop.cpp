@@ -29,6 +29,10 @@ Window* MessageLoop::Find(platform::WindowHandle handle) const {
   return nullptr;
 }
 
+void MessageLoop::UseDeskUser(std::vector<platform::DeskAction> actions) {
+  deskUser_ = std::make_shared<DeskUser>(std::move(actions));
+}
+
 int MessageLoop::Run() {
   if (!deskUser_) {
     std::vector<platform::DeskAction> actions = platform::DeskUserActions();

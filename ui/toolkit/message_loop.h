@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/desk_user.h"
 #include "platform/windowing.h"
 
 namespace toolkit {
@@ -30,6 +31,9 @@ class MessageLoop {
   // it has one (platform/desk_user.h), acts from here on, and its screen is
   // drawn on the terminal when the machine asks for that.
   int Run();
+  // Seats a scripted user at this process's windows in place of the
+  // machine's (a test program's own choice; the installer never makes it).
+  void UseDeskUser(std::vector<platform::DeskAction> actions);
   // Runs until `done` holds or Quit is called (a modal window's loop);
   // false when it ended by Quit, which an outer Run then sees too.
   bool RunUntil(const std::function<bool()>& done);
