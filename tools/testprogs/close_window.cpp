@@ -1,7 +1,7 @@
 // Test program: close_window CLASS TITLE WAIT_MS
 // Waits up to WAIT_MS for a top-level window CLASS/TITLE (another program's),
-// posts WM_CLOSE to it and waits up to WAIT_MS more for it to go. Exit code:
-// 0 closed, 1 never shown, 2 still there after the close.
+// then posts WM_CLOSE to every such window until none is left, for up to
+// WAIT_MS more. Exit code: 0 closed, 1 never shown, 2 still there.
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -33,6 +33,12 @@ int main(int argc, char** argv) {
   const long waitMs = std::atol(argv[3]);
   platform::WindowHandle window = 0;
   if (!WaitFor([&] { return (window = platform::FindTopLevelWindow(className, title)) != 0; }, waitMs)) return 1;
-  platform::PostWindowMessage(window, kWmClose, 0, 0);
-  return WaitFor([&] { return platform::FindTopLevelWindow(className, title) == 0; }, waitMs) ? 0 : 2;
+  const bool closed = WaitFor(
+      [&] {
+        window = platform::FindTopLevelWindow(className, title);
+        if (window != 0) platform::PostWindowMessage(window, kWmClose, 0, 0);
+        return window == 0;
+      },
+      waitMs);
+  return closed ? 0 : 2;
 }
