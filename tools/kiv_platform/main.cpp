@@ -48,7 +48,36 @@ void Harden(httplib::Server& server, PlatformContext& context) {
 
 // Binds one server per address on `port` (0: the first address picks an
 // ephemeral port and the others take the same); the port, or -1.
-int BindAll(const std::vector<std::unique_ptr<httplib::Server>>& servers, const std::vector<std::string>& addresses,
+using Servers = std::vector<std::unique_ptr<httplib::Server>>;
+
+// A TLS service and a package host for each of `count` addresses, in place
+// of any made before; false when the TLS files do not load.
+bool MakeServers(PlatformContext& context, const kiv_platform::TlsFiles& tls, size_t count, Servers* services,
+                 Servers* packages) {
+  services->clear();
+  packages->clear();
+  for (size_t i = 0; i < count; ++i) {
+    auto service = std::make_unique<httplib::SSLServer>(tls.serverCert.c_str(), tls.serverKey.c_str());
+    if (!service->is_valid()) return false;
+    Harden(*service, context);
+    kiv_platform::AddPlatformRoutes(*service, context);
+    kiv_platform::AddProductRoutes(*service, context);
+    kiv_platform::AddCollectorRoutes(*service, context);
+    kiv_platform::AddHttpDnsRoutes(*service, context);
+    kiv_platform::AddPageRoutes(*service, context);
+    services->push_back(std::move(service));
+    auto package = std::make_unique<httplib::Server>();
+    Harden(*package, context);
+    kiv_platform::AddStaticRuntimeRoute(*package, context);
+    kiv_platform::AddPackageRoutes(*package, context);
+    packages->push_back(std::move(package));
+  }
+  return true;
+}
+
+constexpr int kBindAttempts = 5;
+
+int BindAll(const Servers& servers, const std::vector<std::string>& addresses,
             int port) {
   for (size_t i = 0; i < servers.size(); ++i) {
     if (port == 0) {
@@ -111,25 +140,19 @@ int main(int argc, char** argv) {
 
   PlatformContext context(std::move(config), options.data, options.folder);
   if (!context.store.Open()) return Fail("can not make the folders of " + options.data);
-  std::vector<std::unique_ptr<httplib::Server>> services, packages;
-  for (size_t i = 0; i < options.bind.size(); ++i) {
-    auto service = std::make_unique<httplib::SSLServer>(tls.serverCert.c_str(), tls.serverKey.c_str());
-    if (!service->is_valid()) return Fail("the TLS files of " + options.data + " do not load");
-    Harden(*service, context);
-    kiv_platform::AddPlatformRoutes(*service, context);
-    kiv_platform::AddProductRoutes(*service, context);
-    kiv_platform::AddCollectorRoutes(*service, context);
-    kiv_platform::AddHttpDnsRoutes(*service, context);
-    kiv_platform::AddPageRoutes(*service, context);
-    services.push_back(std::move(service));
-    auto package = std::make_unique<httplib::Server>();
-    Harden(*package, context);
-    kiv_platform::AddStaticRuntimeRoute(*package, context);
-    kiv_platform::AddPackageRoutes(*package, context);
-    packages.push_back(std::move(package));
+  Servers services, packages;
+  int port = -1, packagePort = -1;
+  // A free port of the first address may be taken on the next one: with
+  // ports left to the system, new servers try another (the failed ones keep
+  // their sockets until the end, which a few attempts can afford).
+  const bool anyPort = options.port == 0 || options.packagePort == 0;
+  for (int attempt = 0; attempt < (anyPort ? kBindAttempts : 1) && (port < 0 || packagePort < 0); ++attempt) {
+    if (!MakeServers(context, tls, options.bind.size(), &services, &packages)) {
+      return Fail("the TLS files of " + options.data + " do not load");
+    }
+    port = BindAll(services, options.bind, options.port);
+    packagePort = BindAll(packages, options.bind, options.packagePort);
   }
-  int port = BindAll(services, options.bind, options.port);
-  int packagePort = BindAll(packages, options.bind, options.packagePort);
   if (port < 0 || packagePort < 0) return Fail("can not bind the ports (are they taken?)");
   context.packageBase = "http://" + options.bind[0] + ":" + std::to_string(packagePort) + kiv_platform::kPackagePath;
 
