@@ -10,6 +10,9 @@
 # (for a user who closes, cancels or refuses).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+[ "${1:-}" != --windows ] || exec bash "$root/scripts/demo_windows.sh"
+# shellcheck source=received_summary.sh
+source "$root/scripts/received_summary.sh"
 build=$root/build
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh" "$build" >/dev/null
@@ -66,27 +69,7 @@ for product in "Program Files/Tarnwick/Tarnwick Inkwell" "Program Files (x86)/Ta
   ls -l "$folder" 2>/dev/null | tail -n +2 || echo "  (nothing)"
 done
 echo
-echo "What kiv-platform received in this run (all of it: $data/received/, https://127.0.0.1:18443/):"
-for service in platform product collector httpdns; do
-  file=$data/received/$service.jsonl
-  [ -f "$file" ] || continue
-  new=$(tail -n +"$((before[$service] + 1))" "$file")
-  [ -n "$new" ] || continue
-  echo "  $service:"
-  grep -o '"path":"[^"]*"' <<<"$new" | sort | uniq -c | sed 's/"path":"\(.*\)"/\1/; s/^/    /'
-  if [ "$service" = collector ]; then
-    echo "    events:"
-    grep -o '"event":"[^"]*"' <<<"$new" | sort | uniq -c | sed 's/"event":"\(.*\)"/\1/; s/^/      /'
-  fi
-done
-# One run statistics report per run: the installer's and its fork copy's.
-grep '/downloader/track' <<<"$(tail -n +"$((before[platform] + 1))" "$data/received/platform.jsonl" 2>/dev/null)" |
-  while read -r report; do
-    echo "  run statistics report:"
-    grep -o '"\(product_id\|downstatus\|downcode\|installstatus\|installcode\|closetype\|retry\|prodstartcode\)":[^,}]*' <<<"$report" |
-      tr '\n' ' ' | sed 's/^/    /'
-    echo
-  done || true
+show_received "$data"
 echo
 echo "The installer's logs: $logs/twKIV.log, $logs/twForkKIV.log"
 echo "The installer ended with exit code $status; stopping kiv-platform (PID $platform_pid)."

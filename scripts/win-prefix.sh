@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# win-prefix.sh [32|64]...: creates the Wine prefixes the Windows tests run in
-# (default: both), under the cache folder, quiet and non-interactive: a
-# 32-bit one (32-bit Windows) and a 64-bit one (where the 32-bit programs run
-# under WOW64). An existing prefix of the same Wine version is kept. Prints
-# each prefix's path.
+# win-prefix.sh [32|64|demo]...: creates the Wine prefixes the Windows tests
+# run in (default: 32 and 64), under the cache folder, quiet and
+# non-interactive: a 32-bit one (32-bit Windows) and a 64-bit one (where the
+# 32-bit programs run under WOW64), whose windows live on Wine's display-less
+# driver; and "demo", a 32-bit one whose windows show on the X display (the
+# Windows demo's virtual one), with a CJK font in place of the skin's. An
+# existing prefix of the same Wine version is kept. Prints each prefix's path.
 set -euo pipefail
 base=${XDG_CACHE_HOME:-$HOME/.cache}/kiv/wine
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -14,17 +16,26 @@ exec 9>"$base/.lock"
 flock 9
 [ $# -gt 0 ] || set -- 32 64
 for bits in "$@"; do
-  [ "$bits" = 32 ] || [ "$bits" = 64 ] || { echo "win-prefix: 32 or 64, not $bits" >&2; exit 2; }
-  export WINEPREFIX=$base/win$bits WINEARCH=win$bits
+  case $bits in
+    32 | 64) export WINEPREFIX=$base/win$bits WINEARCH=win$bits ;;
+    demo) export WINEPREFIX=$base/demo WINEARCH=win32 ;;
+    *) echo "win-prefix: 32, 64 or demo, not $bits" >&2; exit 2 ;;
+  esac
   if [ "$(cat "$WINEPREFIX/.kiv-ready" 2>/dev/null)" != "$version" ]; then
     start=$(date +%s)
     [ ! -d "$WINEPREFIX" ] || WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
     wine wineboot -i >/dev/null 2>&1
-    # A crashing program ends instead of waiting on a crash dialog; windows
-    # live on Wine's display-less driver (no X server needed) and are never
-    # handed to a window manager (hiding one would stall).
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null 2>&1
+    # A crashing program ends instead of waiting on a crash dialog; the test
+    # prefixes' windows live on Wine's display-less driver (no X server
+    # needed); no window is handed to a window manager (hiding one would stall).
+    if [ "$bits" = demo ]; then
+      # The skin's font, whose Chinese texts need a CJK face (fonts-wqy-microhei).
+      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
+        /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+    else
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null 2>&1
+    fi
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     wineserver -w

@@ -9,7 +9,8 @@
 #            the .NET Framework stand-in and the product
 #   window   PROGRAM is kiv-on-platform.exe: the installer itself, through
 #            its window, with a scripted user who ticks the terms, installs
-#            and starts the product; its fork copy installs the companion
+#            and starts the product; its fork copy installs and starts the
+#            companion
 # Checked: the run's end, the product's window (closed again with
 # CLOSE_WINDOW, close_window.exe), the installed files and the framework
 # record in the prefix, and what the platform received (the run statistics
@@ -35,14 +36,8 @@ fail() {
   exit 1
 }
 
-# What the installer leaves in the machine: its folders and logs, the
-# products' and the framework's records (both registry views).
-forget_run() {
-  rm -rf "$drive/users/Public/Documents/Tarnwick" "$drive"/users/*/Temp/Tarnwick "$drive"/Program\ Files*/Tarnwick
-  for key in 'HKLM\Software\Tarnwick' 'HKLM\Software\Microsoft\NET Framework Setup\NDP\v4'; do
-    for view in 32 64; do wine reg delete "$key" /f /reg:$view >/dev/null 2>&1 || true; done
-  done
-}
+# shellcheck source=wine_installer_traces.sh
+source "$(dirname "$0")/wine_installer_traces.sh"
 finish() {
   [ -z "$platform_pid" ] || { kill "$platform_pid" 2>/dev/null; wait "$platform_pid" 2>/dev/null || true; }
   forget_run
@@ -89,6 +84,8 @@ case $mode in
       fail "the fork copy did not end"
     ls "$drive"/Program\ Files*/Tarnwick/Tarnwick\ Mosswell/Mosswell.exe >/dev/null 2>&1 ||
       fail "the companion was not installed"
+    # The fork copy starts the companion at its end.
+    bash "$run" "$closer" KivDemoApp Mosswell 10000 || fail "the companion's window did not show (or stayed)"
     reports=2
     ;;
   *) fail "no mode $mode" ;;

@@ -9,8 +9,9 @@
 namespace toolkit {
 namespace {
 
-// A person takes a moment between two clicks; the window settles meanwhile.
-constexpr std::chrono::milliseconds kPause{300};
+// A person takes a moment between two clicks, and looks at what is shown
+// before clicking on it; the window settles meanwhile.
+constexpr std::chrono::milliseconds kPause{500};
 
 // The latest window first: a box lies over the window that opened it.
 Window* ShowingControl(const std::vector<Window*>& windows, const std::wstring& name) {
@@ -34,12 +35,20 @@ Window* UsableControl(const std::vector<Window*>& windows, const std::wstring& n
 bool DeskUser::Act(const std::vector<Window*>& windows, const std::function<void()>& beforeClick) {
   if (!Pending() || std::chrono::steady_clock::now() - lastClick_ < kPause) return false;
   const platform::DeskAction& action = actions_[next_];
-  if (!action.waitFor.empty() && !ShowingControl(windows, action.waitFor)) return false;
-  Window* window = UsableControl(windows, action.click);
-  if (!window) return false;
+  Window* window = action.waitFor.empty() || ShowingControl(windows, action.waitFor)
+                       ? UsableControl(windows, action.click)
+                       : nullptr;
+  const auto now = std::chrono::steady_clock::now();
+  if (!window) {
+    usableSince_.reset();
+    return false;
+  }
+  if (!usableSince_) usableSince_ = now;
+  if (now - *usableSince_ < kPause) return false;
+  usableSince_.reset();
   beforeClick();
   ++next_;
-  lastClick_ = std::chrono::steady_clock::now();
+  lastClick_ = now;
   Log(3, "[INFO] desk user clicks %s.", WideToAnsi(action.click).c_str());
   if (action.type.empty()) {
     HeadlessDriver(*window).Click(action.click);

@@ -4,6 +4,7 @@
 // time, at a person's pace.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/desk_user.h"
@@ -25,6 +26,8 @@ class DeskUser {
   std::vector<platform::DeskAction> actions_;
   size_t next_ = 0;
   std::chrono::steady_clock::time_point lastClick_{};
+  // Since when the next action's control could be clicked; unset while not.
+  std::optional<std::chrono::steady_clock::time_point> usableSince_;
 };
 
 }  // namespace toolkit
