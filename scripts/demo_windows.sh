@@ -17,7 +17,7 @@ source "$root/scripts/received_summary.sh"
 # shellcheck source=../tools/kiv_install/wine_installer_traces.sh
 source "$root/tools/kiv_install/wine_installer_traces.sh"
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/deps.sh" xvfb imagemagick fonts-wqy-microhei
+bash "$root/scripts/deps.sh" xvfb imagemagick
 build=$root/build
 build_win=$root/build-win
 bash "$root/scripts/build.sh" "$build" >/dev/null

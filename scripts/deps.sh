@@ -8,7 +8,7 @@ sim=(cmake g++ make ninja-build ccache pkg-config libcjson-dev libgtest-dev libg
      libcurl4-openssl-dev zlib1g-dev libexpat1-dev libminizip-dev nginx-light openssl libssl-dev
      libcpp-httplib-dev)
 win=(dpkg-dev googletest gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
-     binutils-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 wine64 nsis)
+     binutils-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 wine64 nsis fonts-wqy-microhei)
 # The .NET Framework probe: Mono's C# compiler with the framework 2.0
 # reference assemblies (both builds), Mono's runtime to test it (Linux build;
 # mono-devel brings the framework assemblies the probe loads).

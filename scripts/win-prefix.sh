@@ -4,8 +4,9 @@
 # non-interactive: a 32-bit one (32-bit Windows) and a 64-bit one (where the
 # 32-bit programs run under WOW64), whose windows live on Wine's display-less
 # driver; and "demo", a 32-bit one whose windows show on the X display (the
-# Windows demo's virtual one), with a CJK font in place of the skin's. An
-# existing prefix of the same Wine version is kept. Prints each prefix's path.
+# Windows demo's virtual one). In all of them a CJK font stands in for the
+# skin's. An existing prefix of the same Wine version is kept. Prints each
+# prefix's path.
 set -euo pipefail
 base=${XDG_CACHE_HOME:-$HOME/.cache}/kiv/wine
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -29,13 +30,12 @@ for bits in "$@"; do
     # A crashing program ends instead of waiting on a crash dialog; the test
     # prefixes' windows live on Wine's display-less driver (no X server
     # needed); no window is handed to a window manager (hiding one would stall).
-    if [ "$bits" = demo ]; then
-      # The skin's font, whose Chinese texts need a CJK face (fonts-wqy-microhei).
-      wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
-        /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
-    else
+    if [ "$bits" != demo ]; then
       wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f >/dev/null 2>&1
     fi
+    # The skin's font, whose Chinese texts need a CJK face (fonts-wqy-microhei).
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
+      /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     wineserver -w
