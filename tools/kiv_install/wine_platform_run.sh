@@ -5,17 +5,21 @@
 # PLATFORM (the Linux build's kiv-platform) starts on its default ports with
 # CONFIG and the NSIS packages of PACKAGES, and PROGRAM runs against it over
 # verified TLS. MODE:
-#   install  PROGRAM is kiv-install.exe: the run without the window installs
-#            the .NET Framework stand-in and the product
-#   window   PROGRAM is kiv-on-platform.exe: the installer itself, through
-#            its window, with a scripted user who ticks the terms, installs
-#            and starts the product; its fork copy installs and starts the
-#            companion
-# Checked: the run's end, the product's window (closed again with
-# CLOSE_WINDOW, close_window.exe), the installed files and the framework
-# record in the prefix, and what the platform received (the run statistics
-# reports and the analytics events). The installer's traces in the prefix go
-# before and after the run.
+#   install    PROGRAM is kiv-install.exe: the run without the window
+#              installs the .NET Framework stand-in and the product
+#   window     PROGRAM is kiv-on-platform.exe: the installer itself, through
+#              its window, with a scripted user who ticks the terms, installs
+#              and starts the product; its fork copy installs the companion
+#   outage     the same while the package host answers 503 twelve times
+#   retention  the user closes the first page, takes the retention offer
+#              with an e-mail address, accepts the terms and installs
+#   failing    the product's package fails every time: after eight retries
+#              the failed page, from which the user sends a support report
+# Checked: the run's end, the windows of the programs it started (closed
+# again with CLOSE_WINDOW, close_window.exe), the installed files and the
+# framework record in the prefix, and what the platform received (the run
+# statistics reports, the analytics events, what the scenario sends). The
+# installer's traces in the prefix go before and after the run.
 set -euo pipefail
 mode=$1 platform=$2 config=$3 packages=$4 program=$5 closer=$6
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,18 +28,20 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEPREFIX=${KIV_WINE_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/kiv/wine/win32}
 drive=$WINEPREFIX/drive_c
 work=$(mktemp -d)
+received=$work/data/received
 platform_pid=
 fail() {
   echo "FAILED: $*"
   echo "--- $(basename "$program")"
   cat "$work/run.out" 2>/dev/null || true
-  echo "--- the installer's logs"
-  cat "$drive"/users/*/Temp/Tarnwick/KIV/*.log 2>/dev/null | tail -60 || true
+  echo "--- the installer's log"
+  cat "$drive"/users/*/Temp/Tarnwick/KIV/twKIV*.log 2>/dev/null | tail -60 || true
+  echo "--- its fork copy's log"
+  tail -30 "$drive"/users/*/Temp/Tarnwick/KIV/twForkKIV.log 2>/dev/null || true
   echo "--- kiv-platform"
   cat "$work/platform.out" 2>/dev/null || true
   exit 1
 }
-
 # shellcheck source=wine_installer_traces.sh
 source "$(dirname "$0")/wine_installer_traces.sh"
 finish() {
@@ -46,65 +52,108 @@ finish() {
 trap finish EXIT
 forget_run
 
+# The scenario: the platform's configuration and packages, the scripted user.
+desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"},
+      {"wait_for": "lay_after", "click": "btn_run"}'
+case $mode in
+  install | window) ;;
+  outage) config_lines='"package_host": {"unavailable_first": 12},' ;;
+  retention)
+    desk='{"wait_for": "lay_before", "click": "btn_close"}, {"click": "edit_email", "type": "me@example.com"},
+          {"click": "btn_ok"}, {"click": "btn_agree_install"}, {"wait_for": "lay_after", "click": "btn_run"}' ;;
+  failing)
+    desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"},
+          {"wait_for": "lay_failed", "click": "edit_contact", "type": "me@example.com"},
+          {"click": "btn_send_report"}, {"click": "btn_ok"}'
+    cp -r "$packages" "$work/packages"
+    for package in inkwell_setup_x86.exe inkwell_setup_x64.exe; do
+      bash "$root/tools/demo_packages/configure-package.sh" "$packages/$package" "$work/packages/$package" exit=1603
+    done
+    packages=$work/packages ;;
+  *) fail "no mode $mode" ;;
+esac
+sed "s/^{/{${config_lines:-}/" "$config" >"$work/platform.json"
+echo "[$desk]" >"$work/desk_user.json"
+
 # On its default ports: the product configuration built into the installer
 # names them (a Windows machine has no profile to replace it).
-"$platform" --data "$work/data" --config "$config" --folder "$packages" >"$work/platform.out" 2>&1 &
+"$platform" --data "$work/data" --config "$work/platform.json" --folder "$packages" >"$work/platform.out" 2>&1 &
 platform_pid=$!
 for _ in $(seq 100); do [ -s "$work/data/ports.json" ] && break; sleep 0.1; done
 [ -s "$work/data/ports.json" ] || fail "kiv-platform wrote no ports.json"
 export KIV_INSTALL_PLATFORM_DATA="Z:${work//\//\\}\\data"
-printf '%s\n' '[{"wait_for": "lay_before", "click": "cbx_agree"},' \
-  '{"wait_for": "lay_before", "click": "btn_install"},' '{"wait_for": "lay_after", "click": "btn_run"}]' \
-  >"$work/desk_user.json"
 export KIV_INSTALL_DESK_USER="Z:${work//\//\\}\\desk_user.json"
 
 status=0
 timeout 240 bash "$run" "$program" >"$work/run.out" 2>&1 || status=$?
-[ "$status" = 0 ] || fail "$(basename "$program") ended with $status"
 log() { cat "$drive"/users/*/Temp/Tarnwick/KIV/twKIV*.log; }
+expect_log() {
+  for line in "$@"; do log | grep -qF "$line" || fail "no log line \"$line\""; done
+}
+# The platform's record of `path` (of the service file `$1`), with `text`.
+expect_received() {
+  grep "\"path\":\"$2\"" "$received/$1.jsonl" 2>/dev/null | grep -qF "$3" ||
+    fail "the platform received no $2 with $3"
+}
 case $mode in
   install)
+    [ "$status" = 0 ] || fail "kiv-install ended with $status"
     for line in "installed     task 9876 (donet): exit code 0" "installed     task 10527 (product): exit code 0" \
                 "end           exit code 0"; do
       grep -qF "$line" "$work/run.out" || fail "no line \"$line\""
     done
-    reports=1
     ;;
-  window)
-    for line in "[INFO] desk user clicks btn_run." "[INFO] KivWnd Install success." \
-                "[INFO] KivWnd CloseKIV, page_visible=[0][0][1][0]."; do
-      log | grep -qF "$line" || fail "no log line \"$line\""
-    done
-    # The fork copy installs the companion on its own and ends by itself.
-    for _ in $(seq 600); do
-      grep -qF "[INFO] exit!" "$drive"/users/*/Temp/Tarnwick/KIV/twForkKIV.log 2>/dev/null && break
-      sleep 0.1
-    done
-    grep -qF "[INFO] exit!" "$drive"/users/*/Temp/Tarnwick/KIV/twForkKIV.log 2>/dev/null ||
-      fail "the fork copy did not end"
-    ls "$drive"/Program\ Files*/Tarnwick/Tarnwick\ Mosswell/Mosswell.exe >/dev/null 2>&1 ||
-      fail "the companion was not installed"
-    # The fork copy starts the companion at its end.
-    bash "$run" "$closer" KivDemoApp Mosswell 10000 || fail "the companion's window did not show (or stayed)"
-    reports=2
+  failing)
+    expect_log "[INFO] KivWnd OnInstall, retry=[8]." "[WARN] KivWnd OnInstall, last retry failed!"
+    expect_received product /v1/support/tickets "install  error_code=[ 1603 ]"
+    expect_received product /v1/support/tickets me@example.com
+    expect_received platform /platform/rest/v2/downloader/track '"closetype":"10"'
     ;;
-  *) fail "no mode $mode" ;;
+  *)
+    [ "$status" = 0 ] || fail "the installer ended with $status"
+    expect_log "[INFO] desk user clicks btn_run." "[INFO] KivWnd Install success." \
+               "[INFO] KivWnd CloseKIV, page_visible=[0][0][1][0]."
+    ;;
+esac
+case $mode in
+  outage)
+    refused=$(grep -c '"status":503' "$received/packages.jsonl" || true)
+    [ "$refused" = 12 ] || fail "the package host refused $refused requests, not 12" ;;
+  retention) expect_received product /v1/product/downloader/recovery/123/apply me@example.com ;;
 esac
 
-bash "$run" "$closer" KivDemoApp Inkwell 10000 || fail "the product's window did not show (or stayed)"
-for file in Inkwell.exe settings.ini; do
-  ls "$drive"/Program\ Files*/Tarnwick/Tarnwick\ Inkwell/$file >/dev/null 2>&1 || fail "the product's $file is missing"
-done
+# Through the window, the fork copy installs the companion once the packages
+# are downloaded and ends by itself.
+reports_installed=1
+if [ "$mode" != install ]; then
+  for _ in $(seq 600); do
+    grep -qF "[INFO] exit!" "$drive"/users/*/Temp/Tarnwick/KIV/twForkKIV.log 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -qF "[INFO] exit!" "$drive"/users/*/Temp/Tarnwick/KIV/twForkKIV.log 2>/dev/null ||
+    fail "the fork copy did not end"
+  ls "$drive"/Program\ Files*/Tarnwick/Tarnwick\ Mosswell/Mosswell.exe >/dev/null 2>&1 ||
+    fail "the companion was not installed"
+  # The fork copy starts the companion only when the installer's window has
+  # gone by then, which the run does not decide: its window, if any, goes.
+  bash "$run" "$closer" KivDemoApp Mosswell 2000 >/dev/null || true
+  [ "$mode" = failing ] || reports_installed=2
+fi
+if [ "$mode" != failing ]; then
+  bash "$run" "$closer" KivDemoApp Inkwell 10000 || fail "the product's window did not show (or stayed)"
+  for file in Inkwell.exe settings.ini; do
+    ls "$drive"/Program\ Files*/Tarnwick/Tarnwick\ Inkwell/$file >/dev/null 2>&1 || fail "the product's $file is missing"
+  done
+fi
 wine reg query 'HKLM\Software\Microsoft\NET Framework Setup\NDP\v4\Full' /v Version /reg:32 2>/dev/null |
   grep -q 4.0.30319 || fail "the .NET Framework stand-in left no record"
-
-received=$work/data/received
 installed=$(grep '"path":"/platform/rest/v2/downloader/track"' "$received/platform.jsonl" |
   grep -c '"installstatus":"3"' || true)
-[ "$installed" = "$reports" ] || fail "the platform received $installed reports of an installed product, not $reports"
+[ "$installed" = "$reports_installed" ] ||
+  fail "the platform received $installed reports of an installed product, not $reports_installed"
 # Events raised before the end (the product's start comes right before the
 # analytics stop, which may leave it staged for the next run, as designed).
 for event in downloader_config downloader_download downloader_install; do
   grep -q "\"event\":\"$event\"" "$received/collector.jsonl" || fail "the collector received no $event"
 done
-echo "$mode run under Wine ($(basename "$WINEPREFIX")): installed; the platform received $reports report(s) and the events"
+echo "$mode run under Wine ($(basename "$WINEPREFIX")): as expected; the platform received the reports and events"
