@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# wine_platform_run.sh MODE PLATFORM CONFIG PACKAGES PROGRAM CLOSE_WINDOW
+# wine_platform_run.sh MODE PLATFORM CONFIG PACKAGES PROGRAM CLOSE_WINDOW [KIV_INSTALL]
 # A run of the Windows build under Wine (the prefix KIV_WINE_PREFIX names, as
 # scripts/win-run.sh takes it) against the demo platform on loopback:
 # PLATFORM (the Linux build's kiv-platform) starts on its default ports with
@@ -15,13 +15,16 @@
 #              with an e-mail address, accepts the terms and installs
 #   failing    the product's package fails every time: after eight retries
 #              the failed page, from which the user sends a support report
+#   running    KIV_INSTALL (kiv-install.exe) installs and starts the product
+#              first; the installer then stops the user's install click with
+#              the running-product prompt, and the user leaves
 # Checked: the run's end, the windows of the programs it started (closed
 # again with CLOSE_WINDOW, close_window.exe), the installed files and the
 # framework record in the prefix, and what the platform received (the run
 # statistics reports, the analytics events, what the scenario sends). The
 # installer's traces in the prefix go before and after the run.
 set -euo pipefail
-mode=$1 platform=$2 config=$3 packages=$4 program=$5 closer=$6
+mode=$1 platform=$2 config=$3 packages=$4 program=$5 closer=$6 first=${7:-}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 run=$root/scripts/win-run.sh
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -61,6 +64,9 @@ case $mode in
   retention)
     desk='{"wait_for": "lay_before", "click": "btn_close"}, {"click": "edit_email", "type": "me@example.com"},
           {"click": "btn_ok"}, {"click": "btn_agree_install"}, {"wait_for": "lay_after", "click": "btn_run"}' ;;
+  running)
+    desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"},
+          {"click": "btn_ok"}, {"wait_for": "lay_before", "click": "btn_close"}, {"click": "btn_cancel"}' ;;
   failing)
     desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"},
           {"wait_for": "lay_failed", "click": "edit_contact", "type": "me@example.com"},
@@ -85,6 +91,9 @@ export KIV_INSTALL_PLATFORM_DATA="Z:${work//\//\\}\\data"
 export KIV_INSTALL_DESK_USER="Z:${work//\//\\}\\desk_user.json"
 
 status=0
+if [ "$mode" = running ]; then
+  timeout 240 bash "$run" "$first" >"$work/first.out" 2>&1 || fail "the first run failed: $(cat "$work/first.out")"
+fi
 timeout 240 bash "$run" "$program" >"$work/run.out" 2>&1 || status=$?
 log() { cat "$drive"/users/*/Temp/Tarnwick/KIV/twKIV*.log; }
 expect_log() {
@@ -109,6 +118,10 @@ case $mode in
     expect_received product /v1/support/tickets me@example.com
     expect_received platform /platform/rest/v2/downloader/track '"closetype":"10"'
     ;;
+  running)
+    expect_log "[INFO] show product running tip, product=[Inkwell.exe]." "[INFO] show product running tip, ret=[1]."
+    log | grep -qF "KivWnd Download, call kiv mgr" && fail "the download started over the running product"
+    ;;
   *)
     [ "$status" = 0 ] || fail "the installer ended with $status"
     expect_log "[INFO] desk user clicks btn_run." "[INFO] KivWnd Install success." \
@@ -125,7 +138,7 @@ esac
 # Through the window, the fork copy installs the companion once the packages
 # are downloaded and ends by itself.
 reports_installed=1
-if [ "$mode" != install ]; then
+if [ "$mode" != install ] && [ "$mode" != running ]; then
   for _ in $(seq 600); do
     grep -qF "[INFO] exit!" "$drive"/users/*/Temp/Tarnwick/KIV/twForkKIV.log 2>/dev/null && break
     sleep 0.1
