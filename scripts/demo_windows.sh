@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # demo_windows.sh (bash scripts/demo.sh --windows): the Windows build's
-# installer under Wine, through its window on a virtual display (Xvfb),
-# against the local demo platform. Builds both builds (the Linux one for
+# installer under Wine, through its window, against the local demo platform:
+# on the user's own display when DISPLAY names one (the real window, for the
+# user to click), else on a virtual display (Xvfb) with a scripted user. Builds both builds (the Linux one for
 # kiv-platform, the Windows one for the installer and the NSIS packages),
 # starts kiv-platform on its default ports with a package host slowed down
 # so that the download can be watched, and runs kiv-on-platform.exe (the
 # installer pointed at the platform and trusting its CA) in the Wine prefix
-# "demo" with a scripted user who ticks the terms, installs and starts the
-# product. The screen is photographed as it changes (build-win/demo-screens/,
-# one PNG per change); at the end the script shows where the products were
-# installed in the prefix and what the platform received.
+# "demo". On the virtual display the scripted user ticks the terms, installs
+# and starts the product, and the screen is photographed as it changes
+# (build-win/demo-screens/, one PNG per change). At the end the script shows
+# where the products were installed in the prefix and what the platform
+# received.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=received_summary.sh
@@ -32,20 +34,22 @@ data=$build_win/demo-platform-data  # kept for a look afterwards, made afresh
 rm -rf "$screens" "$data"
 mkdir -p "$screens"
 
-# The virtual display: the first free number from 90 on.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.out" 2>&1 &
-xvfb_pid=$!
+# The user's display, else a virtual one: the first free number from 90 on.
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  display=90
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.out" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=:$display
+fi
 platform_pid=
 finish() {
   [ -z "$platform_pid" ] || { kill "$platform_pid" 2>/dev/null; wait "$platform_pid" 2>/dev/null || true; }
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null || true; }
   rm -rf "$work"
 }
 trap finish EXIT
-export DISPLAY=:$display
 forget_run
 
 # The demo platform, each answer of its package host at 40 kB/s: with the
@@ -61,14 +65,20 @@ printf '%s\n' '[{"wait_for": "lay_before", "click": "cbx_agree"},' \
   '{"wait_for": "lay_before", "click": "btn_install"},' '{"wait_for": "lay_after", "click": "btn_run"}]' \
   >"$work/desk_user.json"
 
-echo "The installer starts under Wine ($WINEPREFIX) on the virtual display :$display;"
-echo "the screen is photographed into $screens as it changes."
-KIV_INSTALL_PLATFORM_DATA="Z:${data//\//\\}" KIV_INSTALL_DESK_USER="Z:${work//\//\\}\\desk_user.json" \
-  timeout 300 bash "$root/scripts/win-run.sh" "$build_win/tools/kiv_install/kiv-on-platform.exe" &
+desk_user=
+if [ -n "$xvfb_pid" ]; then
+  echo "The installer starts under Wine ($WINEPREFIX) on the virtual display $DISPLAY;"
+  echo "the screen is photographed into $screens as it changes."
+  desk_user="Z:${work//\//\\}\\desk_user.json"
+else
+  echo "The installer starts under Wine ($WINEPREFIX) on your display $DISPLAY: install the product."
+fi
+KIV_INSTALL_PLATFORM_DATA="Z:${data//\//\\}" KIV_INSTALL_DESK_USER=$desk_user \
+  timeout 900 bash "$root/scripts/win-run.sh" "$build_win/tools/kiv_install/kiv-on-platform.exe" &
 installer_pid=$!
 shots=0 last=
-while kill -0 "$installer_pid" 2>/dev/null; do
-  if import -display ":$display" -window root "$work/shot.png" 2>/dev/null; then
+while [ -n "$xvfb_pid" ] && kill -0 "$installer_pid" 2>/dev/null; do
+  if import -window root "$work/shot.png" 2>/dev/null; then
     sum=$(md5sum <"$work/shot.png")
     if [ "$sum" != "$last" ]; then
       shots=$((shots + 1))
@@ -102,7 +112,7 @@ echo
 declare -A before=()
 show_received "$data"
 echo
-echo "Screens: $(ls "$screens" | wc -l) pictures in $screens"
+[ -z "$xvfb_pid" ] || echo "Screens: $(ls "$screens" | wc -l) pictures in $screens"
 echo "The installer's logs: $logs/twKIV.log, $logs/twForkKIV.log"
-echo "The installer ended with exit code $status; stopping kiv-platform and the virtual display."
+echo "The installer ended with exit code $status; stopping kiv-platform${xvfb_pid:+ and the virtual display}."
 exit $status
