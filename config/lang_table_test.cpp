@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <vector>
 
 #include "config/lang_texts.h"
 #include "config/locale_table.h"
@@ -92,7 +97,9 @@ TEST_F(LangTableTest, ShippedTableHoldsEveryKeyAndTheFormattedTextsAsWritten) {
     EXPECT_FALSE(text.empty()) << WideToUtf8(key);
   }
   EXPECT_EQ(keys, kKeys);
-  for (const auto& [key, text] : kFormatTexts) EXPECT_EQ(table.GetText(key), text) << WideToUtf8(key);
+  if (std::string(KIV_LANGUAGE) == "zh-CN") {  // the texts as the product ships them
+    for (const auto& [key, text] : kFormatTexts) EXPECT_EQ(table.GetText(key), text) << WideToUtf8(key);
+  }
   EXPECT_EQ(table.GetText(L"Lbl_Install_Msw").rfind(L"{f 1}{c #7a7b7f}", 0), 0u);
   EXPECT_EQ(table.GetText(L"Lbl_Install_Msw").substr(table.GetText(L"Lbl_Install_Msw").size() - 8), L"{/c}{/f}");
 
@@ -103,6 +110,32 @@ TEST_F(LangTableTest, ShippedTableHoldsEveryKeyAndTheFormattedTextsAsWritten) {
   EXPECT_EQ(table.Texts().size(), kKeys.size());
   EXPECT_EQ(TextsNaming(table, L"Tarnwick"), 0);
   EXPECT_EQ(TextsNaming(table, L"Acme"), naming);
+}
+
+// The English table (a build option) says the same things the same way: every
+// key, and in each text the same format fields and markup in the same order.
+TEST(LanguageTables, TheEnglishTableHasTheKeysAndPlaceholdersOfTheShippedOne) {
+  std::map<std::wstring, std::wstring> tables[2];
+  const char* files[] = {"lang.xml", "lang_en.xml"};
+  for (int i = 0; i < 2; ++i) {
+    // The source files, as the build machine has them.
+    std::ifstream in(std::string(KIV_RESOURCES_DIR) + "/" + files[i], std::ios::binary);
+    std::ostringstream document;
+    document << in.rdbuf();
+    ASSERT_TRUE(ReadLangTexts(document.str(), L"", &tables[i])) << files[i];
+  }
+  const std::wregex placeholder(L"%[-+ #0-9.]*[a-zA-Z%]|\\{[^}]*\\}");
+  auto placeholders = [&](const std::wstring& text) {
+    std::vector<std::wstring> found;
+    for (std::wsregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it) found.push_back(it->str());
+    return found;
+  };
+  ASSERT_EQ(tables[0].size(), tables[1].size());
+  for (const auto& [key, text] : tables[0]) {
+    ASSERT_TRUE(tables[1].count(key)) << WideToUtf8(key);
+    EXPECT_EQ(placeholders(tables[1][key]), placeholders(text)) << WideToUtf8(key);
+    EXPECT_FALSE(tables[1][key].empty()) << WideToUtf8(key);
+  }
 }
 
 TEST(ReadLangTexts, ReplacesTheMakersNameOnlyForAnotherBrand) {

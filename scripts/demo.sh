@@ -7,7 +7,8 @@
 # on the terminal and has a user accept the terms, install and start the
 # product; then shows where the product was installed and what the platform
 # received, and stops the platform. KIV_SIM_PROFILE names another profile
-# (for a user who closes, cancels or refuses).
+# (for a user who closes, cancels or refuses); KIV_LANGUAGE=en builds the
+# window's texts in English instead of simplified Chinese.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "${1:-}" != --windows ] || exec bash "$root/scripts/demo_windows.sh"
@@ -15,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/received_summary.sh"
 build=$root/build
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh" "$build" >/dev/null
+bash "$root/scripts/build.sh" "$build" -DKIV_LANGUAGE="${KIV_LANGUAGE:-zh-CN}" >/dev/null
 
 data=$build/platform-data
 sandbox=${KIV_SIM_SANDBOX:-$HOME/.cache/kiv/demo-machine}

@@ -11,7 +11,7 @@
 # and starts the product, and the screen is photographed as it changes
 # (build-win/demo-screens/, one PNG per change). At the end the script shows
 # where the products were installed in the prefix and what the platform
-# received.
+# received. KIV_LANGUAGE=en builds the window's texts in English.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=received_summary.sh
@@ -22,8 +22,9 @@ bash "$root/scripts/deps.sh"
 bash "$root/scripts/deps.sh" xvfb imagemagick
 build=$root/build
 build_win=$root/build-win
-bash "$root/scripts/build.sh" "$build" >/dev/null
-bash "$root/scripts/build.sh" "$build_win" -DKIV_BACKEND=win -DKIV_WIN_DEPS="$(bash "$root/scripts/win-deps.sh")" >/dev/null
+bash "$root/scripts/build.sh" "$build" -DKIV_LANGUAGE="${KIV_LANGUAGE:-zh-CN}" >/dev/null
+bash "$root/scripts/build.sh" "$build_win" -DKIV_BACKEND=win -DKIV_WIN_DEPS="$(bash "$root/scripts/win-deps.sh")" \
+  -DKIV_LANGUAGE="${KIV_LANGUAGE:-zh-CN}" >/dev/null
 export WINEPREFIX KIV_WINE_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 WINEPREFIX=$(bash "$root/scripts/win-prefix.sh" demo)
 KIV_WINE_PREFIX=$WINEPREFIX  # the prefix scripts/win-run.sh runs the programs in
