@@ -4,6 +4,8 @@
 // through the platform's message wait.
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/win/window_handle.h"
 #include "ui/toolkit/backend.h"
 #include "ui/toolkit/message_loop.h"
@@ -65,6 +67,12 @@ void Attach(Window& window) {
   LONG_PTR previous = GetWindowLongPtrW(hwnd, GWLP_WNDPROC);
   SetPropW(hwnd, kPreviousProc, reinterpret_cast<HANDLE>(previous));
   SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ToolkitProc));
+  // A see-through colour makes a layered window keyed on it: what lies
+  // below shows wherever the window paints that colour.
+  if (const std::optional<uint32_t> key = window.TransparentColor()) {
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(hwnd, RGB((*key >> 16) & 0xFF, (*key >> 8) & 0xFF, *key & 0xFF), 0, LWA_COLORKEY);
+  }
 }
 
 bool WaitMessage(platform::WindowMessage* message, uint32_t timeoutMs) {

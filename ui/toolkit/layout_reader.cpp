@@ -67,6 +67,7 @@ bool ReadLayout(const std::string& utf8, const ControlMaker& maker, Layout* layo
     return false;
   }
   ParseRect(document->Attribute(L"caption"), &read.caption);
+  if (uint32_t color = 0; ParseColor(document->Attribute(L"transparent"), &color)) read.transparentColor = color;
   read.root = std::make_unique<Control>(L"Window");
   for (const auto& child : document->children) {
     if (child->name == L"Font") {

@@ -11,6 +11,7 @@
 //   </Window>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace toolkit {
 struct Layout {
   Size size;
   Rect caption;  // the drag band: top `bottom` pixels (left/right/top unused)
+  // "transparent": the colour (ARGB) that stays see-through wherever the
+  // window shows it (where no control paints, the window shows it).
+  std::optional<uint32_t> transparentColor;
   std::vector<Font> fonts;
   int defaultFont = -1;           // id of the font marked default; -1: the first one
   std::unique_ptr<Control> root;  // kind "Window": the window's own area

@@ -43,6 +43,7 @@ bool Window::Create(const SkinArchive& skin, platform::WindowHandle owner, const
   skin_ = &skin;
   size_ = layout.size;
   captionHeight_ = layout.caption.bottom;
+  transparentColor_ = layout.transparentColor;
   fonts_ = std::move(layout.fonts);
   for (const Font& font : fonts_) {
     if (font.id == layout.defaultFont || (layout.defaultFont < 0 && &font == &fonts_.front())) defaultFont_ = font;

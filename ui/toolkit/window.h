@@ -7,6 +7,7 @@
 // derived window's own-message hook first.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,8 @@ class Window {
   // --- Geometry and state, in screen pixels.
   platform::WindowRect WindowRect() const;
   Size ClientSize() const { return size_; }
+  // The layout's see-through colour (ARGB), when it has one.
+  std::optional<uint32_t> TransparentColor() const { return transparentColor_; }
   void Resize(int width, int height);
   void Move(int x, int y);
   // Centred on the owner when it has one, else on the primary screen.
@@ -125,6 +128,7 @@ class Window {
   const SkinArchive* skin_ = nullptr;
   Size size_;
   int captionHeight_ = 0;
+  std::optional<uint32_t> transparentColor_;
   std::vector<Font> fonts_;
   Font defaultFont_;
   std::unique_ptr<Control> root_;

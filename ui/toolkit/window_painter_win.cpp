@@ -144,7 +144,8 @@ void PaintWindow(Window& window, HDC dc) {
   HDC buffer = CreateCompatibleDC(dc);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, size.width, size.height);
   HGDIOBJ previous = SelectObject(buffer, bitmap);
-  FillRectWith(buffer, {0, 0, size.width, size.height}, RGB(0xFF, 0xFF, 0xFF));
+  const std::optional<uint32_t> seeThrough = window.TransparentColor();
+  FillRectWith(buffer, {0, 0, size.width, size.height}, seeThrough ? ColorRefOf(*seeThrough) : RGB(0xFF, 0xFF, 0xFF));
   {
     Gdiplus::Graphics graphics(buffer);
     if (window.Root()) PaintControl(window, buffer, graphics, *window.Root());

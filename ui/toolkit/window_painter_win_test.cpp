@@ -104,5 +104,31 @@ TEST_F(WindowPainterTest, ButtonsShowTheirHotPushedAndDisabledImages) {
   }
 }
 
+class SeeThroughWindow : public Window {
+  std::string LayoutFile() const override { return "see_through.xml"; }
+  std::wstring WindowClassName() const override { return L"kiv_see_through_test"; }
+};
+
+// A see-through colour makes a layered window keyed on it, and the painter
+// gives that colour to what no control covers.
+TEST_F(WindowPainterTest, ASeeThroughColourMakesALayeredWindowKeyedOnIt) {
+  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  SkinArchive skin;
+  ASSERT_TRUE(skin.Open(bytes.str()));
+  SeeThroughWindow window;
+  ASSERT_TRUE(window.Create(skin, 0, L"Strip"));
+  HWND hwnd = reinterpret_cast<HWND>(window.Handle());
+  EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+  COLORREF key = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(hwnd, &key, nullptr, &flags));
+  EXPECT_EQ(key, RGB(0xFF, 0, 0xFF));
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+  EXPECT_EQ(PaintedAt(window, 20, 20), RGB(0xFF, 0, 0xFF));
+  EXPECT_EQ(PaintedAt(window, 80, 20), RGB(0, 0, 0xFF));
+}
+
 }  // namespace
 }  // namespace toolkit

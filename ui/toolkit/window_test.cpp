@@ -124,6 +124,14 @@ TEST_F(WindowTest, BuildsTheControlTreeOfTheLayout) {
   EXPECT_GT(big.height, plain.height);
 }
 
+// A layout may name a see-through colour; without one the window has none.
+TEST_F(WindowTest, TheLayoutsSeeThroughColourIsTheWindows) {
+  EXPECT_FALSE(window_.TransparentColor().has_value());
+  TestWindow strip("see_through.xml");
+  ASSERT_TRUE(strip.Create(skin_, 0, L"Strip"));
+  EXPECT_EQ(strip.TransparentColor(), std::optional<uint32_t>(0xFFFF00FFu));
+}
+
 TEST_F(WindowTest, LayoutsThatAreMissingOrMalformedMakeNoWindow) {
   for (const char* layout : {"broken.xml", "missing.xml", "sizeless.xml"}) {
     TestWindow window(layout);
