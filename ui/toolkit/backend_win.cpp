@@ -25,6 +25,7 @@ bool ForTheToolkit(UINT message, WPARAM wParam) {
     case WM_MOUSEMOVE:
     case WM_MOUSELEAVE:
     case WM_KEYDOWN:
+    case WM_KEYUP:
     case WM_CHAR:
     case WM_NCHITTEST:
     case WM_NCLBUTTONDBLCLK:

@@ -85,6 +85,11 @@ class Control {
   virtual void Activate() {}
   // A character typed while the control has the focus.
   virtual void OnChar(wchar_t) {}
+  // A key pressed while the control has the focus, with Shift and Ctrl as
+  // they were held.
+  virtual void OnKeyDown(uint32_t /*virtualKey*/, bool /*shift*/, bool /*ctrl*/) {}
+  // The mouse pressed on the control (window coordinates).
+  virtual void OnPress(Point) {}
 
  protected:
   void Notify(const std::wstring& type);

@@ -27,10 +27,7 @@ bool HeadlessDriver::Click(const std::wstring& name) {
   Control* control = window_.FindControl(name);
   if (!control || !control->IsShown()) return false;
   const Rect& r = control->Pos();
-  intptr_t at = PointParam(r.left + r.Width() / 2, r.top + r.Height() / 2);
-  window_.Post(kWmLButtonDown, 0, at);
-  window_.Post(kWmLButtonUp, 0, at);
-  MessageLoop::Instance().RunPending();
+  ClickAt(r.left + r.Width() / 2, r.top + r.Height() / 2);
   return true;
 }
 
@@ -41,8 +38,19 @@ bool HeadlessDriver::TypeText(const std::wstring& name, const std::wstring& text
   return true;
 }
 
-void HeadlessDriver::PressKey(uint32_t virtualKey) {
+void HeadlessDriver::PressKey(uint32_t virtualKey, bool shift, bool ctrl) {
+  if (shift) window_.Post(kWmKeyDown, kVkShift, 0);
+  if (ctrl) window_.Post(kWmKeyDown, kVkControl, 0);
   window_.Post(kWmKeyDown, virtualKey, 0);
+  window_.Post(kWmKeyUp, virtualKey, 0);
+  if (ctrl) window_.Post(kWmKeyUp, kVkControl, 0);
+  if (shift) window_.Post(kWmKeyUp, kVkShift, 0);
+  MessageLoop::Instance().RunPending();
+}
+
+void HeadlessDriver::ClickAt(int x, int y) {
+  window_.Post(kWmLButtonDown, 0, PointParam(x, y));
+  window_.Post(kWmLButtonUp, 0, PointParam(x, y));
   MessageLoop::Instance().RunPending();
 }
 

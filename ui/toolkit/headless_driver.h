@@ -18,7 +18,10 @@ class HeadlessDriver {
   bool Click(const std::wstring& name);
   // Clicks the control, then types each character.
   bool TypeText(const std::wstring& name, const std::wstring& text);
-  void PressKey(uint32_t virtualKey);
+  // A key pressed (and released) with Shift and Ctrl held as asked.
+  void PressKey(uint32_t virtualKey, bool shift = false, bool ctrl = false);
+  // The mouse pressed and released at a point of the window.
+  void ClickAt(int x, int y);
   // Chooses a combo item as the user would (raising "itemselect").
   bool ChooseItem(const std::wstring& comboName, int index);
   // Fires a control timer now; false when the control or timer is missing.

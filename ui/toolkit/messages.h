@@ -10,6 +10,7 @@ inline constexpr uint32_t kWmCopyData = 0x004A;
 inline constexpr uint32_t kWmNcHitTest = 0x0084;
 inline constexpr uint32_t kWmNcLButtonDblClk = 0x00A3;
 inline constexpr uint32_t kWmKeyDown = 0x0100;
+inline constexpr uint32_t kWmKeyUp = 0x0101;
 inline constexpr uint32_t kWmChar = 0x0102;
 inline constexpr uint32_t kWmSysCommand = 0x0112;
 inline constexpr uint32_t kWmTimer = 0x0113;
@@ -26,6 +27,14 @@ inline constexpr intptr_t kHtCaption = 2;
 
 inline constexpr uint32_t kVkReturn = 0x0D;
 inline constexpr uint32_t kVkEscape = 0x1B;
+inline constexpr uint32_t kVkShift = 0x10;
+inline constexpr uint32_t kVkControl = 0x11;
+inline constexpr uint32_t kVkEnd = 0x23;
+inline constexpr uint32_t kVkHome = 0x24;
+inline constexpr uint32_t kVkLeft = 0x25;
+inline constexpr uint32_t kVkRight = 0x27;
+inline constexpr uint32_t kVkDelete = 0x2E;
+inline constexpr uint32_t kVkA = 0x41;
 
 // Mouse position in a message's lParam, as MAKELPARAM packs it.
 inline intptr_t PointParam(int x, int y) {

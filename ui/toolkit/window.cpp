@@ -193,7 +193,8 @@ intptr_t Window::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       SetHot(nullptr);
       return 0;
     case kWmKeyDown:
-      if (enabled_ && !FilterKey(static_cast<uint32_t>(wParam)) && wParam == kVkEscape && modal_) Close(0);
+    case kWmKeyUp:
+      OnKey(message == kWmKeyDown, static_cast<uint32_t>(wParam));
       return 0;
     case kWmChar:
       if (enabled_ && focused_ && focused_->IsShown()) focused_->OnChar(static_cast<wchar_t>(wParam));
@@ -214,6 +215,17 @@ intptr_t Window::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   }
 }
 
+void Window::OnKey(bool down, uint32_t key) {
+  if (key == kVkShift) shiftHeld_ = down;
+  if (key == kVkControl) ctrlHeld_ = down;
+  if (!down || !enabled_ || FilterKey(key)) return;
+  if (key == kVkEscape && modal_) {
+    Close(0);
+  } else if (focused_ && focused_->IsShown()) {
+    focused_->OnKeyDown(key, shiftHeld_, ctrlHeld_);
+  }
+}
+
 void Window::SetHot(Control* control) {
   if (control == hot_) return;
   hot_ = control;
@@ -228,6 +240,7 @@ void Window::OnMouse(uint32_t message, Point point) {
   if (message == kWmLButtonDown) {
     pressed_ = target;
     SetFocus(pressed_);
+    if (pressed_) pressed_->OnPress(point);
     Invalidate();
     return;
   }

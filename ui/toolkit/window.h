@@ -121,6 +121,9 @@ class Window {
  private:
   intptr_t Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void OnMouse(uint32_t message, Point point);
+  // A key going down or up: Escape ends a modal run; other keys go to the
+  // focused control, unless the key filter takes them.
+  void OnKey(bool down, uint32_t key);
   void SetHot(Control* control);
   void Destroy();
 
@@ -134,6 +137,9 @@ class Window {
   std::unique_ptr<Control> root_;
   TimerTable timers_;
   Control* focused_ = nullptr;
+  // Shift and Ctrl as the key messages say (down and up), for the focused
+  // control's keys.
+  bool shiftHeld_ = false, ctrlHeld_ = false;
   Control* pressed_ = nullptr;
   Control* hot_ = nullptr;
   bool layoutDirty_ = true, visible_ = false, enabled_ = true;

@@ -106,6 +106,26 @@ void DrawControlText(Window& window, HDC dc, const Control& control, const std::
   DeleteObject(font);
 }
 
+// The focused field's selection, behind its text, and its caret: a line at
+// the caret's boundary, inset from the field's top and bottom.
+constexpr int kCaretInset = 5;
+
+void PaintSelection(HDC dc, const Edit& edit) {
+  const EditBuffer& buffer = edit.Buffer();
+  if (!buffer.HasSelection()) return;
+  const Rect& r = edit.Pos();
+  FillRectWith(dc,
+               {edit.BoundaryX(buffer.SelectionBegin()), r.top + kCaretInset, edit.BoundaryX(buffer.SelectionEnd()),
+                r.bottom - kCaretInset},
+               RGB(0xB5, 0xD7, 0xF5));
+}
+
+void PaintCaret(HDC dc, const Edit& edit, COLORREF color) {
+  const Rect& r = edit.Pos();
+  const int x = edit.BoundaryX(edit.Buffer().Caret());
+  FillRectWith(dc, {x, r.top + kCaretInset, x + 1, r.bottom - kCaretInset}, color);
+}
+
 void PaintControl(Window& window, HDC dc, Gdiplus::Graphics& graphics, const Control& control) {
   if (!control.IsVisible()) return;
   const Rect& r = control.Pos();
@@ -126,11 +146,15 @@ void PaintControl(Window& window, HDC dc, Gdiplus::Graphics& graphics, const Con
     if (box->IsSelected()) FillRectWith(dc, {r.left + 3, r.top + 3, r.right - 3, r.bottom - 3}, RGB(0x13, 0x98, 0xF0));
   }
   COLORREF textColor = control.IsEnabled() ? ColorRefOf(control.TextColor()) : RGB(0xA0, 0xA0, 0xA0);
-  if (auto* edit = dynamic_cast<const Edit*>(&control); edit && edit->Text().empty()) {
+  const auto* edit = dynamic_cast<const Edit*>(&control);
+  const bool editing = edit && window.Focused() == &control && control.IsEnabled();
+  if (editing) PaintSelection(dc, *edit);
+  if (edit && edit->Text().empty()) {
     DrawControlText(window, dc, control, edit->HintText(), RGB(0xA0, 0xA0, 0xA0));
   } else {
     DrawControlText(window, dc, control, control.Text(), textColor);
   }
+  if (editing) PaintCaret(dc, *edit, textColor);
   for (const auto& child : control.Children()) PaintControl(window, dc, graphics, *child);
 }
 

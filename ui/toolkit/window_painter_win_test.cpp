@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "platform/testing/machine_fixture.h"
+#include "ui/toolkit/edit.h"
+#include "ui/toolkit/headless_driver.h"
+#include "ui/toolkit/messages.h"
 #include "ui/toolkit/window.h"
 
 namespace toolkit {
@@ -58,11 +61,17 @@ class StatesWindow : public Window {
   std::wstring WindowClassName() const override { return L"kiv_states_test"; }
 };
 
+COLORREF ColorRefOfText(const Control& control) {
+  const uint32_t argb = control.TextColor();
+  return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
 // The colour the painter gives the point in the window as it now is.
 COLORREF PaintedAt(Window& window, int x, int y) {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 40);
+  const Size size = window.ClientSize();
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, size.width, size.height);
   HGDIOBJ previous = SelectObject(dc, bitmap);
   PaintWindow(window, dc);
   const COLORREF color = GetPixel(dc, x, y);
@@ -128,6 +137,35 @@ TEST_F(WindowPainterTest, ASeeThroughColourMakesALayeredWindowKeyedOnIt) {
   EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
   EXPECT_EQ(PaintedAt(window, 20, 20), RGB(0xFF, 0, 0xFF));
   EXPECT_EQ(PaintedAt(window, 80, 20), RGB(0, 0, 0xFF));
+}
+
+class SkinWindow : public Window {
+  std::string LayoutFile() const override { return "skin.xml"; }
+  std::wstring WindowClassName() const override { return L"kiv_skin_test"; }
+};
+
+// The focused field shows its selection behind the text and its caret.
+TEST_F(WindowPainterTest, TheFocusedFieldShowsItsSelectionAndItsCaret) {
+  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  SkinArchive skin;
+  ASSERT_TRUE(skin.Open(bytes.str()));
+  SkinWindow window;
+  ASSERT_TRUE(window.Create(skin, 0, L"Fields"));
+  HeadlessDriver user(window);
+  ASSERT_TRUE(user.TypeText(L"edit_contact", L"abcd"));
+  const auto* edit = dynamic_cast<const Edit*>(window.FindControl(L"edit_contact"));
+  ASSERT_NE(edit, nullptr);
+  const int y = edit->Pos().top + 6;  // above the glyphs, inside the caret's and the selection's band
+  const COLORREF field = PaintedAt(window, edit->BoundaryX(4) + 20, y);
+  EXPECT_EQ(PaintedAt(window, edit->BoundaryX(4), y), ColorRefOfText(*edit));  // the caret after "abcd"
+  EXPECT_EQ(PaintedAt(window, edit->BoundaryX(2), y), field);                  // no selection
+  user.PressKey(kVkHome, true);
+  EXPECT_EQ(PaintedAt(window, edit->BoundaryX(2), y), RGB(0xB5, 0xD7, 0xF5));
+  EXPECT_EQ(PaintedAt(window, edit->BoundaryX(4) + 20, y), field);
+  user.ClickAt(5, 5);  // elsewhere: the field loses the focus, with its caret
+  EXPECT_NE(PaintedAt(window, edit->BoundaryX(0), y), ColorRefOfText(*edit));
 }
 
 }  // namespace

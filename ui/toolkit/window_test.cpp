@@ -181,6 +181,47 @@ TEST_F(WindowTest, TypingChangesOnlyEditableFieldsAndShowsTheHintWhileEmpty) {
   EXPECT_EQ(window_.notes, (std::vector<std::wstring>{L"setfocus:edit_install_dir"}));
 }
 
+// The keys and the mouse move the caret and the selection as in any text
+// field; typing goes where the caret is.
+TEST_F(WindowTest, TheCaretAndTheSelectionFollowTheKeysAndTheMouse) {
+  auto* edit = Find<Edit>(L"edit_contact");
+  ASSERT_TRUE(user_.TypeText(L"edit_contact", L"abcd"));
+  user_.PressKey(kVkLeft);
+  user_.PressKey(kVkLeft);
+  ASSERT_TRUE(user_.TypeText(L"edit_contact", L""));  // a click right of the text: the caret to the end
+  EXPECT_EQ(edit->Buffer().Caret(), 4u);
+  user_.PressKey(kVkLeft);
+  user_.PressKey(kVkLeft);
+  for (wchar_t c : std::wstring(L"X")) window_.Post(kWmChar, c, 0);
+  MessageLoop::Instance().RunPending();
+  EXPECT_EQ(edit->Text(), L"abXcd");
+  user_.PressKey(kVkHome, true);  // Shift+Home: "abX" selected
+  window_.Post(kWmChar, L'Z', 0);
+  MessageLoop::Instance().RunPending();
+  EXPECT_EQ(edit->Text(), L"Zcd");
+  user_.PressKey(kVkDelete);  // the character after the caret
+  EXPECT_EQ(edit->Text(), L"Zd");
+  user_.PressKey(kVkA, false, true);  // Ctrl+A, then Backspace
+  window_.Post(kWmChar, L'\b', 0);
+  MessageLoop::Instance().RunPending();
+  EXPECT_EQ(edit->Text(), L"");
+
+  // A click just right of the second character's boundary puts the caret there.
+  edit->SetText(L"abcdef");
+  window_.Layout();
+  user_.ClickAt(edit->BoundaryX(2) + 1, edit->Pos().top + 5);
+  EXPECT_EQ(edit->Buffer().Caret(), 2u);
+  window_.Post(kWmChar, L'Q', 0);
+  MessageLoop::Instance().RunPending();
+  EXPECT_EQ(edit->Text(), L"abQcdef");
+  // The caret moves in a read-only field, its text stays.
+  auto* folder = Find<Edit>(L"edit_install_dir");
+  user_.ClickAt(folder->Pos().left + 1, folder->Pos().top + 5);
+  user_.PressKey(kVkDelete);
+  EXPECT_EQ(folder->Text(), L"C:\\Program Files\\");
+  EXPECT_EQ(folder->Buffer().Caret(), 0u);
+}
+
 TEST_F(WindowTest, ComboKeepsItsChoiceAcrossRemovals) {
   ComboBox* combo = Find<ComboBox>(L"cmb_language");
   EXPECT_TRUE(user_.ChooseItem(L"cmb_language", 1));
