@@ -10,6 +10,7 @@
 
 #include "platform/testing/machine_fixture.h"
 #include "ui/toolkit/combo_box.h"
+#include "ui/toolkit/test_skin.h"
 #include "ui/toolkit/window.h"
 
 namespace toolkit {
@@ -47,11 +48,8 @@ void Click(HWND list, int x, int y) {
 class ComboDropTest : public platform::testing::MachineTest {};
 
 TEST_F(ComboDropTest, ClickOnAnItemChoosesItAndDismissingKeepsTheChoice) {
-  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
   SkinArchive skin;
-  ASSERT_TRUE(skin.Open(bytes.str()));
+  ASSERT_TRUE(testing::OpenTestSkin(&skin));
   ComboWindow window;
   ASSERT_TRUE(window.Create(skin, 0, L"Combo"));
   window.Show();

@@ -10,6 +10,7 @@
 
 #include "platform/testing/machine_fixture.h"
 #include "platform/win/window_handle.h"
+#include "ui/toolkit/test_skin.h"
 #include "ui/toolkit/window.h"
 
 namespace toolkit {
@@ -35,11 +36,8 @@ class PlainWindow : public Window {
 class ModalOwnerTest : public platform::testing::MachineTest {};
 
 TEST_F(ModalOwnerTest, OwnerIsDisabledBySystemForTheModalRunOnly) {
-  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
   SkinArchive skin;
-  ASSERT_TRUE(skin.Open(bytes.str()));
+  ASSERT_TRUE(testing::OpenTestSkin(&skin));
   PlainWindow owner("skin.xml");
   ASSERT_TRUE(owner.Create(skin, 0, L"Owner"));
   owner.Show();

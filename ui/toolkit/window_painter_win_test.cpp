@@ -12,25 +12,35 @@
 #include "ui/toolkit/edit.h"
 #include "ui/toolkit/headless_driver.h"
 #include "ui/toolkit/messages.h"
+#include "ui/toolkit/test_skin.h"
 #include "ui/toolkit/window.h"
 
 namespace toolkit {
 namespace {
 
-class PaintWindowUnderTest : public Window {
-  std::string LayoutFile() const override { return "paint.xml"; }
-  std::wstring WindowClassName() const override { return L"kiv_paint_test"; }
+// A window of the tests' skin with the layout `file`.
+class LayoutWindow : public Window {
+ public:
+  explicit LayoutWindow(std::string file) : file_(std::move(file)) {}
+  std::string LayoutFile() const override { return file_; }
+  std::wstring WindowClassName() const override { return L"kiv_painter_test"; }
+
+ private:
+  std::string file_;
 };
 
-class WindowPainterTest : public platform::testing::MachineTest {};
+// Windows built from the tests' skin.
+class WindowPainterTest : public platform::testing::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ASSERT_TRUE(testing::OpenTestSkin(&skin));
+  }
+  SkinArchive skin;
+};
 
 TEST_F(WindowPainterTest, PaintsColoursImagesProgressAndTextOfShownControlsOnly) {
-  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  SkinArchive skin;
-  ASSERT_TRUE(skin.Open(bytes.str()));
-  PaintWindowUnderTest window;
+  LayoutWindow window("paint.xml");
   ASSERT_TRUE(window.Create(skin, 0, L"Paint"));
 
   HDC screen = GetDC(nullptr);
@@ -56,11 +66,6 @@ TEST_F(WindowPainterTest, PaintsColoursImagesProgressAndTextOfShownControlsOnly)
   ReleaseDC(nullptr, screen);
 }
 
-class StatesWindow : public Window {
-  std::string LayoutFile() const override { return "states.xml"; }
-  std::wstring WindowClassName() const override { return L"kiv_states_test"; }
-};
-
 COLORREF ColorRefOfText(const Control& control) {
   const uint32_t argb = control.TextColor();
   return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
@@ -83,12 +88,7 @@ COLORREF PaintedAt(Window& window, int x, int y) {
 }
 
 TEST_F(WindowPainterTest, ButtonsShowTheirHotPushedAndDisabledImages) {
-  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  SkinArchive skin;
-  ASSERT_TRUE(skin.Open(bytes.str()));
-  StatesWindow window;
+  LayoutWindow window("states.xml");
   ASSERT_TRUE(window.Create(skin, 0, L"States"));
   const COLORREF red = RGB(0xFF, 0, 0), green = RGB(0x20, 0xC0, 0x40), blue = RGB(0x20, 0x40, 0xE0);
   struct Step {
@@ -113,20 +113,10 @@ TEST_F(WindowPainterTest, ButtonsShowTheirHotPushedAndDisabledImages) {
   }
 }
 
-class SeeThroughWindow : public Window {
-  std::string LayoutFile() const override { return "see_through.xml"; }
-  std::wstring WindowClassName() const override { return L"kiv_see_through_test"; }
-};
-
 // A see-through colour makes a layered window keyed on it, and the painter
 // gives that colour to what no control covers.
 TEST_F(WindowPainterTest, ASeeThroughColourMakesALayeredWindowKeyedOnIt) {
-  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  SkinArchive skin;
-  ASSERT_TRUE(skin.Open(bytes.str()));
-  SeeThroughWindow window;
+  LayoutWindow window("see_through.xml");
   ASSERT_TRUE(window.Create(skin, 0, L"Strip"));
   HWND hwnd = reinterpret_cast<HWND>(window.Handle());
   EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
@@ -139,19 +129,9 @@ TEST_F(WindowPainterTest, ASeeThroughColourMakesALayeredWindowKeyedOnIt) {
   EXPECT_EQ(PaintedAt(window, 80, 20), RGB(0, 0, 0xFF));
 }
 
-class SkinWindow : public Window {
-  std::string LayoutFile() const override { return "skin.xml"; }
-  std::wstring WindowClassName() const override { return L"kiv_skin_test"; }
-};
-
 // The focused field shows its selection behind the text and its caret.
 TEST_F(WindowPainterTest, TheFocusedFieldShowsItsSelectionAndItsCaret) {
-  std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  SkinArchive skin;
-  ASSERT_TRUE(skin.Open(bytes.str()));
-  SkinWindow window;
+  LayoutWindow window("skin.xml");
   ASSERT_TRUE(window.Create(skin, 0, L"Fields"));
   HeadlessDriver user(window);
   ASSERT_TRUE(user.TypeText(L"edit_contact", L"abcd"));

@@ -1,6 +1,7 @@
 // Windows built from the test skin and driven as a user would: clicks and
 // typing go through the message loop, timers fire on time, messages posted
 // from other threads reach the window's own-message hook.
+#include "ui/toolkit/test_skin.h"
 #include "ui/toolkit/window.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,7 @@ class WindowTest : public platform::testing::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    std::ifstream file(KIV_TEST_SKIN, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    ASSERT_TRUE(skin_.Open(bytes.str()));
+    ASSERT_TRUE(testing::OpenTestSkin(&skin_));
     ASSERT_TRUE(window_.Create(skin_, 0, L"Test"));
   }
 
