@@ -2,11 +2,14 @@
 
 #include <cjson/cJSON.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/command_line.h"
 #include "platform/desk_actions_json.h"
@@ -27,6 +30,21 @@ std::vector<platform::DeskAction> DeskUserFromEnvironment() {
   return platform::DeskActionsOf(script.get());
 }
 
+// KIV_INSTALL_FAULT_AFTER_MS: a fault (a write to an address no program
+// owns) that many milliseconds after the start, for the tests of the crash
+// handler under Wine, where a signal sent from outside does not fault the
+// program.
+void FaultLaterIfAsked() {
+  const char* after = std::getenv("KIV_INSTALL_FAULT_AFTER_MS");
+  if (after == nullptr || *after == '\0') return;
+  const long ms = std::strtol(after, nullptr, 10);
+  std::thread([ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    static volatile uintptr_t nowhere = 16;
+    *reinterpret_cast<volatile int*>(nowhere) = 1;
+  }).detach();
+}
+
 }  // namespace
 
 int RunOnPlatform(const std::string& ansiCommandLine) {
@@ -38,5 +56,6 @@ int RunOnPlatform(const std::string& ansiCommandLine) {
   }
   std::vector<platform::DeskAction> actions = DeskUserFromEnvironment();
   if (!actions.empty()) toolkit::MessageLoop::Instance().UseDeskUser(std::move(actions));
+  FaultLaterIfAsked();
   return KivMain(ansiCommandLine);
 }

@@ -5,7 +5,8 @@
 // demo that run the whole installer against a platform of their own; its
 // fork copies are this program again, with the same environment. On Windows,
 // where no machine profile scripts the user, KIV_INSTALL_DESK_USER may name
-// a JSON file with the scripted user's actions (platform/desk_actions_json.h).
+// a JSON file with the scripted user's actions (platform/desk_actions_json.h),
+// and KIV_INSTALL_FAULT_AFTER_MS makes the program fault after that long.
 // The shipped installer takes no such setting: its services are the
 // deployment's and its user is a person.
 #include <string>

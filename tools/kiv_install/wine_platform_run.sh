@@ -15,6 +15,8 @@
 #              with an e-mail address, accepts the terms and installs
 #   failing    the product's package fails every time: after eight retries
 #              the failed page, from which the user sends a support report
+#   crash      the installer faults during the download: its dump beside it,
+#              the crash in the run's report
 #   running    KIV_INSTALL (kiv-install.exe) installs and starts the product
 #              first; the installer then stops the user's install click with
 #              the running-product prompt, and the user leaves
@@ -64,6 +66,11 @@ case $mode in
   retention)
     desk='{"wait_for": "lay_before", "click": "btn_close"}, {"click": "edit_email", "type": "me@example.com"},
           {"click": "btn_ok"}, {"click": "btn_agree_install"}, {"wait_for": "lay_after", "click": "btn_run"}' ;;
+  crash)
+    config_lines='"package_host": {"bytes_per_second": 1500},'
+    desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"}'
+    export KIV_INSTALL_FAULT_AFTER_MS=4000
+    rm -f "$program.dmp" ;;
   running)
     desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"},
           {"click": "btn_ok"}, {"wait_for": "lay_before", "click": "btn_close"}, {"click": "btn_cancel"}' ;;
@@ -104,6 +111,16 @@ expect_received() {
   grep "\"path\":\"$2\"" "$received/$1.jsonl" 2>/dev/null | grep -qF "$3" ||
     fail "the platform received no $2 with $3"
 }
+if [ "$mode" = crash ]; then
+  [ "$status" != 0 ] || fail "the installer did not end by its fault"
+  expect_log "[ERROR] crash, code=["
+  [ -s "$program.dmp" ] || fail "no dump beside the installer"
+  rm -f "$program.dmp"
+  expect_received platform /platform/rest/v2/downloader/track '"closetype":"5"'
+  expect_received platform /platform/rest/v2/downloader/track '"crash":"1"'
+  echo "crash run under Wine ($(basename "$WINEPREFIX")): the dump and the report as expected"
+  exit 0
+fi
 case $mode in
   install)
     [ "$status" = 0 ] || fail "kiv-install ended with $status"
