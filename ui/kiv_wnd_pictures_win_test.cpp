@@ -4,13 +4,6 @@
 // the system has it and must not be blank. The texts are the build's
 // (simplified Chinese): Wine draws them with a CJK font where one is installed.
 #include <windows.h>
-// GDI+ wants min and max from the Windows headers' macros.
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -21,6 +14,7 @@ using std::min;
 #include "ui/mask_wnd.h"
 #include "ui/prompt_catalogue.h"
 #include "ui/redeem_box_wnd.h"
+#include "ui/toolkit/gdiplus_win.h"
 #include "ui/toolkit/window_painter.h"
 
 namespace {
@@ -94,7 +88,7 @@ class KivWndPicturesTest : public KivWndTest {
   // `button` on it.
   void PictureOfBoxThenClick(const wchar_t* className, const wchar_t* title, const wchar_t* name,
                              const wchar_t* button) {
-    MessageLoop::Instance().AddIdleAction([=] {
+    MessageLoop::Instance().AddIdleAction([=, this] {
       toolkit::Window* box = TopWindow(className, title);
       ASSERT_NE(box, nullptr) << "no " << std::string(name, name + wcslen(name));
       Picture(*box, name);

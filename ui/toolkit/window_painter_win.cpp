@@ -1,14 +1,6 @@
 #include "ui/toolkit/window_painter.h"
 
-#include <objidl.h>
 #include <shlwapi.h>
-// GDI+ wants min and max from the Windows headers' macros.
-#include <algorithm>
-namespace Gdiplus {
-using std::max;
-using std::min;
-}  // namespace Gdiplus
-#include <gdiplus.h>
 
 #include <map>
 #include <memory>
@@ -16,6 +8,7 @@ using std::min;
 #include "system/text_convert.h"
 #include "ui/toolkit/check_box.h"
 #include "ui/toolkit/edit.h"
+#include "ui/toolkit/gdiplus_win.h"
 #include "ui/toolkit/gdi_font.h"
 #include "ui/toolkit/nine_part.h"
 #include "ui/toolkit/progress_bar.h"
