@@ -100,6 +100,18 @@ export KIV_INSTALL_DESK_USER="Z:${work//\//\\}\\desk_user.json"
 status=0
 if [ "$mode" = running ]; then
   timeout 240 bash "$run" "$first" >"$work/first.out" 2>&1 || fail "the first run failed: $(cat "$work/first.out")"
+  # The product the first run started runs before the installer comes again.
+  running() {
+    local proc
+    for proc in /proc/[0-9]*; do
+      tr '\0' '\n' <"$proc/cmdline" 2>/dev/null | head -n 1 | grep -q 'Tarnwick Inkwell.Inkwell\.exe' || continue
+      tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+  }
+  for _ in $(seq 100); do running && break; sleep 0.1; done
+  running || fail "the product the first run started does not run"
+  sleep 1  # and shows its window
 fi
 timeout 240 bash "$run" "$program" >"$work/run.out" 2>&1 || status=$?
 log() { cat "$drive"/users/*/Temp/Tarnwick/KIV/twKIV*.log; }
