@@ -20,6 +20,9 @@
 #   running    KIV_INSTALL (kiv-install.exe) installs and starts the product
 #              first; the installer then stops the user's install click with
 #              the running-product prompt, and the user leaves
+#   killed     the installer is killed while it downloads a product package
+#              large enough for a resume record; started again, it goes on
+#              without a click and fetches only what the first run lacked
 # Checked: the run's end, the windows of the programs it started (closed
 # again with CLOSE_WINDOW, close_window.exe), the installed files and the
 # framework record in the prefix, and what the platform received (the run
@@ -39,8 +42,8 @@ fail() {
   echo "FAILED: $*"
   echo "--- $(basename "$program")"
   cat "$work/run.out" 2>/dev/null || true
-  echo "--- the installer's log"
-  cat "$drive"/users/*/Temp/Tarnwick/KIV/twKIV*.log 2>/dev/null | tail -60 || true
+  echo "--- the installer's log (an earlier run's is kept beside it with the date in its name)"
+  tail -60 "$drive"/users/*/Temp/Tarnwick/KIV/twKIV.log 2>/dev/null || true
   echo "--- its fork copy's log"
   tail -30 "$drive"/users/*/Temp/Tarnwick/KIV/twForkKIV.log 2>/dev/null || true
   echo "--- kiv-platform"
@@ -83,6 +86,22 @@ case $mode in
       bash "$root/tools/demo_packages/configure-package.sh" "$packages/$package" "$work/packages/$package" exit=1603
     done
     packages=$work/packages ;;
+  killed)
+    # Past the 30 MiB from which the download keeps a resume record: the
+    # product packages with 40 MiB after their program (which they ignore),
+    # each answer held so that the download lasts a couple of minutes.
+    # 60 MiB after their program (which they ignore), each of the 24 answers
+    # held so that the download would last some 16 s: the record comes half
+    # way, which leaves seconds to kill the run before the package is whole.
+    cp -r "$packages" "$work/packages"
+    for package in inkwell_setup_x86.exe inkwell_setup_x64.exe; do
+      { cat "$packages/$package"; head -c $((60 << 20)) /dev/urandom; } >"$work/padded.exe"
+      bash "$root/tools/demo_packages/configure-package.sh" "$work/padded.exe" "$work/packages/$package"
+    done
+    packages=$work/packages
+    padded_size=$(stat -c %s "$work/packages/inkwell_setup_x64.exe")
+    config_lines="\"package_host\": {\"bytes_per_second\": $((padded_size / 24 / 16))},"
+    desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"}' ;;
   *) fail "no mode $mode" ;;
 esac
 sed "s/^{/{${config_lines:-}/" "$config" >"$work/platform.json"
@@ -97,30 +116,80 @@ for _ in $(seq 100); do [ -s "$work/data/ports.json" ] && break; sleep 0.1; done
 export KIV_INSTALL_PLATFORM_DATA="Z:${work//\//\\}\\data"
 export KIV_INSTALL_DESK_USER="Z:${work//\//\\}\\desk_user.json"
 
+# The PID of the Windows program in this prefix whose command line starts
+# with the Windows path matching PATTERN (grep -E), if one runs.
+prefix_process() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    # (A process may end meanwhile: its files go, which is no error here.)
+    { tr '\0' '\n' <"$proc/cmdline"; } 2>/dev/null | sed -n 1p | grep -E "$1" >/dev/null || continue
+    { tr '\0' '\n' <"$proc/environ"; } 2>/dev/null | grep -xF "WINEPREFIX=$WINEPREFIX" >/dev/null || continue
+    echo "${proc#/proc/}"
+    return 0
+  done
+  return 1
+}
+# The body bytes the package host sent of the product's packages so far.
+product_bytes_sent() {
+  grep -F '"path":"/packages/inkwell_setup_x' "$received/packages.jsonl" 2>/dev/null |
+    sed -n 's/.*"sent":\([0-9]*\).*/\1/p' | awk '{ sum += $1 } END { print sum + 0 }'
+}
+# Runs the installer until its temporary product package holds a resume
+# record (the file grows past the package's size), then kills it by its PID.
+kill_while_downloading() {
+  local temp pid size=0 before
+  bash "$run" "$program" >"$work/first.out" 2>&1 &
+  local first=$!
+  for _ in $(seq 1200); do
+    for temp in "$drive"/users/Public/Documents/Tarnwick/inkwell_setup_x*.exe.~P2S; do
+      size=$(stat -c %s "$temp" 2>/dev/null || echo 0)
+    done
+    [ "$size" -gt "$padded_size" ] && break
+    sleep 0.05
+  done
+  [ "$size" -gt "$padded_size" ] || fail "no resume record in the temporary package: $(cat "$work/first.out")"
+  pid=$(prefix_process 'kiv-on-platform\.exe$') || fail "the installer's process is not found"
+  kill -KILL "$pid"
+  echo "killed the installer with $size bytes in its temporary package"
+  wait "$first" 2>/dev/null || true
+  ls "$drive"/Program\ Files*/Tarnwick/Tarnwick\ Inkwell/Inkwell.exe >/dev/null 2>&1 &&
+    fail "the product was installed before the kill"
+  # The host notes an answer when it finds its client gone: all are noted
+  # once the sum stays the same for a second.
+  before=-1
+  for _ in $(seq 20); do
+    [ "$(product_bytes_sent)" = "$before" ] && break
+    before=$(product_bytes_sent)
+    sleep 1
+  done
+}
+
 status=0
 if [ "$mode" = running ]; then
   timeout 240 bash "$run" "$first" >"$work/first.out" 2>&1 || fail "the first run failed: $(cat "$work/first.out")"
   # The product the first run started runs before the installer comes again.
-  running() {
-    local proc
-    for proc in /proc/[0-9]*; do
-      tr '\0' '\n' <"$proc/cmdline" 2>/dev/null | head -n 1 | grep -q 'Tarnwick Inkwell.Inkwell\.exe' || continue
-      tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
-    done
-    return 1
-  }
+  running() { prefix_process 'Tarnwick Inkwell.Inkwell\.exe' >/dev/null; }
   for _ in $(seq 100); do running && break; sleep 0.1; done
   running || fail "the product the first run started does not run"
   sleep 1  # and shows its window
 fi
+if [ "$mode" = killed ]; then
+  kill_while_downloading
+  echo '[{"wait_for": "lay_after", "click": "btn_run"}]' >"$work/desk_user.json"
+  sent_before=$(product_bytes_sent)
+fi
 timeout 240 bash "$run" "$program" >"$work/run.out" 2>&1 || status=$?
-log() { cat "$drive"/users/*/Temp/Tarnwick/KIV/twKIV*.log; }
+echo "the installer ended"
+# The installer's logs: its own and those of earlier runs, which a run keeps
+# beside it with the date in their names. (Searched as files: under pipefail
+# a grep -q that ends a pipe early fails the pipe's writer.)
+log_has() { grep -qF "$1" "$drive"/users/*/Temp/Tarnwick/KIV/twKIV*.log 2>/dev/null; }
 expect_log() {
-  for line in "$@"; do log | grep -qF "$line" || fail "no log line \"$line\""; done
+  for line in "$@"; do log_has "$line" || fail "no log line \"$line\""; done
 }
 # The platform's record of `path` (of the service file `$1`), with `text`.
 expect_received() {
-  grep "\"path\":\"$2\"" "$received/$1.jsonl" 2>/dev/null | grep -qF "$3" ||
+  grep "\"path\":\"$2\"" "$received/$1.jsonl" 2>/dev/null | grep -F "$3" >/dev/null ||
     fail "the platform received no $2 with $3"
 }
 if [ "$mode" = crash ]; then
@@ -149,7 +218,7 @@ case $mode in
     ;;
   running)
     expect_log "[INFO] show product running tip, product=[Inkwell.exe]." "[INFO] show product running tip, ret=[1]."
-    log | grep -qF "KivWnd Download, call kiv mgr" && fail "the download started over the running product"
+    log_has "KivWnd Download, call kiv mgr" && fail "the download started over the running product"
     ;;
   *)
     [ "$status" = 0 ] || fail "the installer ended with $status"
@@ -162,6 +231,18 @@ case $mode in
     refused=$(grep -c '"status":503' "$received/packages.jsonl" || true)
     [ "$refused" = 12 ] || fail "the package host refused $refused requests, not 12" ;;
   retention) expect_received product /v1/product/downloader/recovery/123/apply me@example.com ;;
+  killed)
+    # The second run takes from the record what the first had (at least the
+    # 30 MiB after which a record is written) and fetches the rest: the host
+    # sends that, give or take what was in flight when ranges were split.
+    expect_log "[INFO] multi, resume download."
+    cached=$(sed -n 's/.*multi, total=\[[0-9]*\], cached=\[\([0-9]*\)\].*/\1/p' "$drive"/users/*/Temp/Tarnwick/KIV/twKIV.log | tail -n 1)
+    [ "${cached:-0}" -ge $((30 << 20)) ] || fail "the second run took ${cached:-no} bytes from the record"
+    second=$(($(product_bytes_sent) - sent_before))
+    [ "$second" -gt 0 ] && [ "$second" -lt $((padded_size - cached + (12 << 20))) ] ||
+      fail "the second run fetched $second bytes with $cached of $padded_size cached"
+    echo "killed run: $cached of $padded_size bytes taken from the record, $second fetched again"
+    ;;
 esac
 
 # Through the window, the fork copy installs the companion once the packages
@@ -188,7 +269,7 @@ if [ "$mode" != failing ]; then
   done
 fi
 wine reg query 'HKLM\Software\Microsoft\NET Framework Setup\NDP\v4\Full' /v Version /reg:32 2>/dev/null |
-  grep -q 4.0.30319 || fail "the .NET Framework stand-in left no record"
+  grep 4.0.30319 >/dev/null || fail "the .NET Framework stand-in left no record"
 installed=$(grep '"path":"/platform/rest/v2/downloader/track"' "$received/platform.jsonl" |
   grep -c '"installstatus":"3"' || true)
 [ "$installed" = "$reports_installed" ] ||
