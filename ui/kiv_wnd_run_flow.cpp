@@ -56,11 +56,16 @@ struct KivWnd::UiWork {
 
 KivWnd::~KivWnd() {
   RequestExit();
+  // The browser controls live on in the window's control tree after this
+  // object (and its license handler) are gone, their pages' fetches raising
+  // events on threads of their own: detached first, each waits for those.
+  for (toolkit::Control* browser : {c_ ? c_->banner : nullptr, c_ ? c_->license : nullptr}) {
+    if (auto* control = dynamic_cast<banner::CWebBrowserExUI*>(browser)) control->SetEventHandler(nullptr);
+  }
   mgr_.SetNotifyHandler(nullptr);
   JoinIfRunning(prepareThread_);
   JoinIfRunning(downloadThread_);
   JoinIfRunning(installThread_);
-  if (c_ && c_->banner) static_cast<banner::CWebBrowserExUI*>(c_->banner)->SetEventHandler(nullptr);
 }
 
 std::unique_ptr<toolkit::Control> KivWnd::CreateControl(const std::wstring& kind) {

@@ -17,9 +17,14 @@ std::unique_ptr<toolkit::Control> CWebBrowserExUI::CreateForTag(const std::wstri
   return std::make_unique<CWebBrowserExUI>();
 }
 
+void CWebBrowserExUI::SetEventHandler(CWebBrowserEventHandler* handler) {
+  std::unique_lock<std::shared_mutex> hold(handlerMutex_);
+  handler_ = handler;
+}
+
 HostUi CWebBrowserExUI::HostUiInfo() const {
-  CWebBrowserEventHandler* handler = handler_;
-  return handler ? handler->HostUiInfo() : CWebBrowserEventHandler().HostUiInfo();
+  std::shared_lock<std::shared_mutex> hold(handlerMutex_);
+  return handler_ ? handler_->HostUiInfo() : CWebBrowserEventHandler().HostUiInfo();
 }
 
 bool CWebBrowserExUI::Navigate(const std::wstring& url) {
@@ -66,17 +71,20 @@ int CWebBrowserExUI::ExternalDispId(std::wstring_view name) { return banner::Ext
 std::optional<std::wstring> CWebBrowserExUI::InvokeExternal(int dispId, const std::vector<std::wstring>& arguments) {
   if (dispId != kDispIdClientFunction || arguments.empty()) return std::nullopt;
   std::wstring answer = HandleClientRequest(arguments.front());
-  if (CWebBrowserEventHandler* handler = handler_) handler->ExternalCall(*this, arguments.front(), answer);
+  std::shared_lock<std::shared_mutex> hold(handlerMutex_);
+  if (handler_) handler_->ExternalCall(*this, arguments.front(), answer);
   return answer;
 }
 
 void CWebBrowserExUI::RaiseNavigateError(const std::wstring& url, bool topLevel, int status) {
   Log(2, "[WARN] browser, navigation failed, url=[%s], status=[%d].", WideToAnsi(url).c_str(), status);
-  if (CWebBrowserEventHandler* handler = handler_) handler->NavigateError(*this, url, topLevel, status);
+  std::shared_lock<std::shared_mutex> hold(handlerMutex_);
+  if (handler_) handler_->NavigateError(*this, url, topLevel, status);
 }
 
 void CWebBrowserExUI::RaiseDocumentComplete(const std::wstring& url) {
-  if (CWebBrowserEventHandler* handler = handler_) handler->DocumentComplete(*this, url);
+  std::shared_lock<std::shared_mutex> hold(handlerMutex_);
+  if (handler_) handler_->DocumentComplete(*this, url);
 }
 
 }  // namespace banner

@@ -5,10 +5,10 @@
 // (script_bridge.h). The window that owns the control gives it an event
 // handler and drives it: Navigate and Refresh from any thread,
 // InvokePageFunction and Place on the UI thread.
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +31,10 @@ class CWebBrowserExUI : public toolkit::Control {
   // (any case), nullptr for every other tag. For a window's CreateControl.
   static std::unique_ptr<toolkit::Control> CreateForTag(const std::wstring& kind);
 
-  // The handler outlives the control or is reset to nullptr first.
-  void SetEventHandler(CWebBrowserEventHandler* handler) { handler_ = handler; }
+  // The handler outlives the control or is reset to nullptr first; the
+  // reset returns once the events in flight on other threads (a page's fetch
+  // ends on a thread of its own) are done with it.
+  void SetEventHandler(CWebBrowserEventHandler* handler);
   HostUi HostUiInfo() const;
 
   bool Navigate(const std::wstring& url);
@@ -62,7 +64,9 @@ class CWebBrowserExUI : public toolkit::Control {
   BrowserEngine& Engine() { return *engine_; }
 
  private:
-  std::atomic<CWebBrowserEventHandler*> handler_{nullptr};
+  // Held shared for the length of one event, exclusively to change handler_.
+  mutable std::shared_mutex handlerMutex_;
+  CWebBrowserEventHandler* handler_ = nullptr;
   mutable std::mutex userDataMutex_;  // userData_, location_
   std::wstring userData_;
   std::wstring location_;
