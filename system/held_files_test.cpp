@@ -10,11 +10,9 @@
 #include "platform/testing/file_holder.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/win_error.h"
-#include "system/simple_log.h"
+#include "system/captured_log_test_support.h"
 
 namespace {
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 int Count(const std::string& text, const std::string& part) {
   int count = 0;
@@ -22,23 +20,7 @@ int Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-class HeldFilesTest : public platform::testing::MachineTest {
- protected:
-  // Runs `body` with the log going to a fresh file; the lines it wrote.
-  template <typename Body>
-  std::string LogOf(Body body) {
-    const std::wstring path = Scratch() + L"twKIV.log";
-    platform::DeleteFileAt(path);
-    simpleLog log(Narrow(path));
-    log.Open();
-    InstallLogger(&log);
-    body();
-    InstallLogger(nullptr);
-    std::string text;
-    platform::ReadWholeFile(path, &text);
-    return text;
-  }
-};
+using HeldFilesTest = platform::testing::MachineTest;
 
 TEST_F(HeldFilesTest, OnlyAHolderIsWaitedForAndTheLastErrorStays) {
   using platform::kErrorAccessDenied, platform::kErrorSharingViolation, platform::kErrorLockViolation;
@@ -83,14 +65,17 @@ TEST_F(HeldFilesTest, OtherProcessesHoldingTheFileAreLoggedAndTheLastErrorStays)
   // The Restart Manager matches the path whatever its letter case.
   const std::wstring asGiven = platform::FoldCase(held);
   std::string holderLine = holder.LockerLogLine();
-  if (!holderLine.empty()) holderLine.replace(holderLine.find(Narrow(held)), held.size(), Narrow(asGiven));
+  if (!holderLine.empty()) holderLine.replace(holderLine.find(WideToAnsi(held)), held.size(), WideToAnsi(asGiven));
 
-  const std::string text = LogOf([&] {
+  std::string text;
+  {
+    CapturedLog log(Scratch() + L"twKIV.log");
     platform::SetLastErrorCode(platform::kErrorSharingViolation);
     LogFileLockers(asGiven);
     EXPECT_EQ(platform::GetLastErrorCode(), platform::kErrorSharingViolation);
     LogFileLockers(other);
-  });
+    text = log.Text();
+  }
   // Wine's Restart Manager names no process: then nothing is logged.
   if (!holderLine.empty()) {
     EXPECT_NE(text.find(holderLine), std::string::npos) << text;
