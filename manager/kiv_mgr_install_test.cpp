@@ -99,16 +99,8 @@ TEST_F(InstallRunTest, AFailingPackageIsRetriedUntilItInstalls) {
     SCOPED_TRACE(c.name);
     NewRun();
     const size_t remarksBefore = LogReportRemarks().size();
-    const std::string path = "/ink" + std::to_string(id) + "/inkwell_setup_x86.exe";
     const std::string counter = "ink" + std::to_string(id);
-    const std::string md5 = Serve(path, "inkwell_setup_x86.exe", c.exits + Counter(counter));
-    DownTask& task = AddTask(id, kTaskProduct, path, c.digest ? md5 + "," : ",");
-    task.saveFolder = Scratch() + Utf8ToWide(counter) + L"\\";
-    ASSERT_TRUE(platform::CreateDirectoryAt(task.saveFolder));
-    task.productName = L"Tarnwick Inkwell";
-    task.productExe = L"Inkwell.exe";
-    task.isStartupProduct = true;
-    mgr_->BuildInstallPara(L"ENG");
+    DownTask& task = AddOwnProductTask(id, c.exits, c.digest);
     const size_t finishedBefore = window_.Finished().size();
     Download(kTaskProduct);
     for (size_t attempt = 0; attempt < c.reported.size(); ++attempt) {
@@ -185,16 +177,7 @@ TEST_F(InstallRunTest, APackageAnotherProcessHoldsIsCheckedAndRunOnceItLetsGo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holdMs);
     NewRun();
-    const std::string path = "/ink" + std::to_string(id) + "/inkwell_setup_x86.exe";
-    const std::string counter = "ink" + std::to_string(id);
-    const std::string md5 = Serve(path, "inkwell_setup_x86.exe", Counter(counter));
-    DownTask& task = AddTask(id, kTaskProduct, path, md5 + ",");
-    task.saveFolder = Scratch() + Utf8ToWide(counter) + L"\\";
-    ASSERT_TRUE(platform::CreateDirectoryAt(task.saveFolder));
-    task.productName = L"Tarnwick Inkwell";
-    task.productExe = L"Inkwell.exe";
-    task.isStartupProduct = true;
-    mgr_->BuildInstallPara(L"ENG");
+    DownTask& task = AddOwnProductTask(id, "", true);
     Download(kTaskProduct);
     platform::testing::FileHolder holder;
     ASSERT_TRUE(holder.Start(holderProgram, task.fullPath.Get(), platform::kShareNone, c.holdMs));
@@ -202,7 +185,7 @@ TEST_F(InstallRunTest, APackageAnotherProcessHoldsIsCheckedAndRunOnceItLetsGo) {
 
     EXPECT_EQ(mgr_->InstallTask(kTaskProduct), c.reported == 0);
     EXPECT_EQ(ReportedInstalls(id), std::vector<int>{c.reported});
-    EXPECT_EQ(Runs(counter), c.reported == 0 ? 1 : 0);
+    EXPECT_EQ(Runs("ink" + std::to_string(id)), c.reported == 0 ? 1 : 0);
     if (!holderLine.empty() && c.reported != 0) {
       EXPECT_THAT(LogText(), ::testing::HasSubstr(holderLine));
     }

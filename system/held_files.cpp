@@ -32,14 +32,13 @@ bool RetryWhileHeld(const std::wstring& path, HeldFileCall call, const std::func
     if (!IsHeldFileError(call, error)) return false;
     const Clock::time_point now = Clock::now();
     if (now >= giveUp) {
-      Log(1, "[ERROR] file=[%s] still held by another process after %d tries, err=[%u].", WideToAnsi(path).c_str(),
-          attempts, error);
+      Log(1, "[ERROR] file=[%s] still in use after %d tries, err=[%u].", WideToAnsi(path).c_str(), attempts, error);
       LogFileLockers(path);
       platform::SetLastErrorCode(error);
       return false;
     }
     if (attempts == 1) {
-      Log(2, "[WARN] file=[%s] held by another process, err=[%u]; waiting for it.", WideToAnsi(path).c_str(), error);
+      Log(2, "[WARN] file=[%s] in use, err=[%u]; waiting for it.", WideToAnsi(path).c_str(), error);
     }
     std::this_thread::sleep_for(std::min<Clock::duration>(wait, giveUp - now));
     wait = std::min(wait * 2, std::chrono::milliseconds(kHeldFileLongestWaitMs));

@@ -59,8 +59,8 @@ TEST_F(HeldFilesTest, OtherProcessesHoldingTheFileAreLoggedAndTheLastErrorStays)
   ASSERT_TRUE(platform::WriteWholeFile(held, "x") && platform::WriteWholeFile(other, "y"));
   platform::testing::FileHolder holder;
   ASSERT_TRUE(holder.Start(TestProgram("hold_file"), held, platform::kShareRead, 60000));
-  auto own = platform::OpenFile(held, platform::kAccessRead, platform::kShareRead,
-                                platform::FileDisposition::kOpenExisting);
+  auto own =
+      platform::OpenFile(held, platform::kAccessRead, platform::kShareRead, platform::FileDisposition::kOpenExisting);
   ASSERT_TRUE(own);
   // The Restart Manager matches the path whatever its letter case.
   const std::wstring asGiven = platform::FoldCase(held);

@@ -80,7 +80,8 @@ int RunLocked(const std::wstring& path, const std::wstring& parameters, bool ski
   std::unique_ptr<platform::File> lock;
   if (!skipLock) {
     // A freshly downloaded package may still be in a virus scanner's hands.
-    lock = OpenFileWhenFree(path, platform::kAccessRead, platform::kShareRead, platform::FileDisposition::kOpenExisting);
+    lock =
+        OpenFileWhenFree(path, platform::kAccessRead, platform::kShareRead, platform::FileDisposition::kOpenExisting);
     if (!lock) {
       Log(1, "[ERROR] RunExe failed! err=[%d]", static_cast<int>(platform::GetLastErrorCode()));
       return kRunExeLockFailed;

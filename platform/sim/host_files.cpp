@@ -138,4 +138,3 @@ std::vector<uint32_t> ShareRecord::HolderIds() const {
 }
 
 }  // namespace platform::sim
-
