@@ -8,6 +8,7 @@
 
 #include "engine/stream_digest.h"
 #include "platform/win_error.h"
+#include "system/held_files.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 
@@ -232,8 +233,13 @@ bool CCacheFile::CheckMd5(const std::wstring& path, bool report) {
 }
 
 bool CCacheFile::RenameToFinal(const std::wstring& tempPath, const std::wstring& finalPath) {
-  if (platform::FileExists(finalPath)) platform::DeleteFileAt(finalPath);
-  if (platform::MoveFileTo(tempPath, finalPath, false)) {
+  // A scanner reading the fresh package (or the older one at the final
+  // path) holds the name for a few seconds: both steps wait for it.
+  if (platform::FileExists(finalPath)) {
+    RetryWhileHeld(finalPath, HeldFileCall::kNameChange, [&] { return platform::DeleteFileAt(finalPath); });
+  }
+  if (RetryWhileHeld(tempPath, HeldFileCall::kNameChange,
+                     [&] { return platform::MoveFileTo(tempPath, finalPath, false); })) {
     platform::SetFileAttributesOf(finalPath, platform::kAttrNormal);
     return true;
   }

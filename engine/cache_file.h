@@ -105,8 +105,9 @@ class CCacheFile {
   std::string FileMd5(const std::wstring& path);
 
   // Deletes any file at `finalPath`, renames the temporary file to it and
-  // clears the hidden attribute. Failure: logged, event 13 (2, result of the
-  // rename).
+  // clears the hidden attribute; a file held by another process (a virus
+  // scanner) is waited for a few seconds (RetryWhileHeld). Failure: logged,
+  // event 13 (2, result of the rename).
   bool RenameToFinal(const std::wstring& tempPath, const std::wstring& finalPath);
 
  private:

@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/testing/machine_fixture.h"
 #include "platform/win_error.h"
-#include "system/simple_log.h"
 
 namespace ns_VYN {
 namespace {
@@ -315,20 +314,6 @@ TEST_F(CacheFileTest, FailedRenameIsReported) {
   EXPECT_EQ(sender_.events[0].type, kEventFileOpFailed);
   EXPECT_EQ(sender_.events[0].value1, 2);
   EXPECT_NE(sender_.events[0].value2, 0);
-}
-
-TEST_F(CacheFileTest, LockersOtherThanThisProcessAreLogged) {
-  USE_PROFILE(R"({"file_lockers": {"C:\\Downloads\\locked.bin": [{"pid": 4242, "app": "Scanner"}]}})");
-  simpleLog log("C:\\twKIV.log");
-  log.Open();
-  InstallLogger(&log);
-  LogFileLockers(L"c:\\downloads\\LOCKED.bin");
-  LogFileLockers(L"C:\\Downloads\\other.bin");
-  InstallLogger(nullptr);
-  const std::string text = ReadAll(L"C:\\twKIV.log");
-  EXPECT_NE(text.find("[WARN] process=[4242][Scanner] locked the file=[c:\\downloads\\LOCKED.bin] "), std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("other.bin"), std::string::npos);
 }
 
 }  // namespace

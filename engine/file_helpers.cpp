@@ -3,10 +3,9 @@
 #include <vector>
 
 #include "engine/md5.h"
-#include "platform/file_lockers.h"
 #include "platform/files.h"
-#include "platform/system_info.h"
 #include "platform/win_error.h"
+#include "system/held_files.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 
@@ -67,7 +66,7 @@ int CreateNullFile(const std::wstring& path, uint32_t* error, int64_t size) {
 }
 
 int64_t GetLocalFileSize(const std::wstring& path) {
-  auto file = platform::OpenFile(path, platform::kAccessRead, platform::kShareRead, FileDisposition::kOpenExisting);
+  auto file = OpenFileWhenFree(path, platform::kAccessRead, platform::kShareRead, FileDisposition::kOpenExisting);
   uint64_t size = 0;
   if (!file || !file->GetSize(&size)) return 0;
   return int64_t(size);
@@ -75,8 +74,8 @@ int64_t GetLocalFileSize(const std::wstring& path) {
 
 std::string FileMd5Of(const std::wstring& path) {
   // Shared like the C library's fopen on Windows: readers and writers alike.
-  auto file = platform::OpenFile(path, platform::kAccessRead, platform::kShareRead | platform::kShareWrite,
-                                 FileDisposition::kOpenExisting);
+  auto file = OpenFileWhenFree(path, platform::kAccessRead, platform::kShareRead | platform::kShareWrite,
+                               FileDisposition::kOpenExisting);
   if (!file) return std::string();
   Md5 md5;
   std::vector<char> block(1 << 20);
@@ -88,17 +87,6 @@ std::string FileMd5Of(const std::wstring& path) {
     offset += done;
   }
   return md5.FinishHexUpper();
-}
-
-void LogFileLockers(const std::wstring& path) {
-  std::vector<platform::FileLocker> lockers;
-  if (!platform::ListFileLockers(path, 10, &lockers)) return;
-  const uint32_t self = platform::CurrentProcessId();
-  for (const platform::FileLocker& locker : lockers) {
-    if (locker.processId == self) continue;
-    Log(2, "[WARN] process=[%u][%s] locked the file=[%s] ", locker.processId, Ansi(locker.appName).c_str(),
-        Ansi(path).c_str());
-  }
 }
 
 }  // namespace ns_VYN

@@ -89,6 +89,22 @@ class InstallRunTest : public ManagerTest {
     packages_.Serve(path, bytes);
     return ns_VYN::Md5HexUpper(bytes);
   }
+  // The startup product as task `id`, with a package of its own (the
+  // configuration `lines`, counted as "ink<id>"), its own save folder and
+  // its command line; not downloaded yet.
+  DownTask& AddOwnProductTask(int id, const std::string& lines, bool digest) {
+    const std::string path = "/ink" + std::to_string(id) + "/inkwell_setup_x86.exe";
+    const std::string counter = "ink" + std::to_string(id);
+    const std::string md5 = Serve(path, "inkwell_setup_x86.exe", lines + Counter(counter));
+    DownTask& task = AddTask(id, kTaskProduct, path, digest ? md5 + "," : ",");
+    task.saveFolder = Scratch() + Utf8ToWide(counter) + L"\\";
+    EXPECT_TRUE(platform::CreateDirectoryAt(task.saveFolder));
+    task.productName = L"Tarnwick Inkwell";
+    task.productExe = L"Inkwell.exe";
+    task.isStartupProduct = true;
+    mgr_->BuildInstallPara(L"ENG");
+    return task;
+  }
   // A run counter of its own for each package (a Windows path).
   std::string Counter(const std::string& name) { return "counter=" + WideToUtf8(Scratch()) + name + ".runs\n"; }
   int Runs(const std::string& name) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "manager/install_run_fixture.h"
+#include "platform/testing/file_holder.h"
 #include "system/dotnet.h"
 #include "system/process_launch.h"
 #include "telemetry/track_id.h"
@@ -98,16 +99,8 @@ TEST_F(InstallRunTest, AFailingPackageIsRetriedUntilItInstalls) {
     SCOPED_TRACE(c.name);
     NewRun();
     const size_t remarksBefore = LogReportRemarks().size();
-    const std::string path = "/ink" + std::to_string(id) + "/inkwell_setup_x86.exe";
     const std::string counter = "ink" + std::to_string(id);
-    const std::string md5 = Serve(path, "inkwell_setup_x86.exe", c.exits + Counter(counter));
-    DownTask& task = AddTask(id, kTaskProduct, path, c.digest ? md5 + "," : ",");
-    task.saveFolder = Scratch() + Utf8ToWide(counter) + L"\\";
-    ASSERT_TRUE(platform::CreateDirectoryAt(task.saveFolder));
-    task.productName = L"Tarnwick Inkwell";
-    task.productExe = L"Inkwell.exe";
-    task.isStartupProduct = true;
-    mgr_->BuildInstallPara(L"ENG");
+    DownTask& task = AddOwnProductTask(id, c.exits, c.digest);
     const size_t finishedBefore = window_.Finished().size();
     Download(kTaskProduct);
     for (size_t attempt = 0; attempt < c.reported.size(); ++attempt) {
@@ -168,6 +161,36 @@ TEST_F(InstallRunTest, APackageReplacedAfterItsDigestCheckIsRefusedDeletedAndDow
   Retry(task);  // downloads the package again
   EXPECT_TRUE(mgr_->InstallTask(kTaskProduct));
   EXPECT_EQ(Runs("ink"), 1);
+}
+
+// A virus scanner holds the fresh package, sharing nothing, when the install
+// monitor comes to it: the package is locked, checked against its digest and
+// run once the scanner lets go; a scanner that keeps it is given up on after
+// the back-off, as a package that can not be locked, and named in the log.
+TEST_F(InstallRunTest, APackageAnotherProcessHoldsIsCheckedAndRunOnceItLetsGo) {
+  const std::wstring holderProgram = TestProgram("hold_file");
+  const struct {
+    uint32_t holdMs;
+    int reported;
+  } cases[] = {{2000, 0}, {60000, kRunExeLockFailed}};
+  int id = 10527;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holdMs);
+    NewRun();
+    DownTask& task = AddOwnProductTask(id, "", true);
+    Download(kTaskProduct);
+    platform::testing::FileHolder holder;
+    ASSERT_TRUE(holder.Start(holderProgram, task.fullPath.Get(), platform::kShareNone, c.holdMs));
+    const std::string holderLine = holder.LockerLogLine();
+
+    EXPECT_EQ(mgr_->InstallTask(kTaskProduct), c.reported == 0);
+    EXPECT_EQ(ReportedInstalls(id), std::vector<int>{c.reported});
+    EXPECT_EQ(Runs("ink" + std::to_string(id)), c.reported == 0 ? 1 : 0);
+    if (!holderLine.empty() && c.reported != 0) {
+      EXPECT_THAT(LogText(), ::testing::HasSubstr(holderLine));
+    }
+    ++id;
+  }
 }
 
 }  // namespace

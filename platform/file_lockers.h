@@ -14,8 +14,12 @@ struct FileLocker {
 // RmStartSession, RmRegisterResources (the one file), RmGetList for at most
 // `maxProcesses` processes, RmEndSession in every case. False (last error
 // set to the Restart Manager's result) when the session can not be started
-// or the list can not be read; the own process is listed like any other.
-// Sim: the profile's "file_lockers" {"C:\\path": [{"pid": N, "app": "name"}]}.
+// or the list can not be read (kErrorMoreData: more processes than that);
+// the own process is listed like any other. Wine's Restart Manager is a
+// stub: every call succeeds and the list is always empty.
+// Sim: the processes with a handle open on the file, from the record that
+// enforces share modes across processes, named after their image's file
+// name ("hold_file.exe").
 bool ListFileLockers(const std::wstring& path, uint32_t maxProcesses, std::vector<FileLocker>* lockers);
 
 }  // namespace platform

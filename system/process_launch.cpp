@@ -10,6 +10,7 @@
 #include "platform/win_error.h"
 #include "platform/windowing.h"
 #include "system/dotnet.h"
+#include "system/held_files.h"
 #include "system/log.h"
 #include "system/registry_read.h"
 #include "system/text_convert.h"
@@ -78,8 +79,9 @@ int RunLocked(const std::wstring& path, const std::wstring& parameters, bool ski
       WideToAnsi(parameters).c_str(), 0, 1);
   std::unique_ptr<platform::File> lock;
   if (!skipLock) {
+    // A freshly downloaded package may still be in a virus scanner's hands.
     lock =
-        platform::OpenFile(path, platform::kAccessRead, platform::kShareRead, platform::FileDisposition::kOpenExisting);
+        OpenFileWhenFree(path, platform::kAccessRead, platform::kShareRead, platform::FileDisposition::kOpenExisting);
     if (!lock) {
       Log(1, "[ERROR] RunExe failed! err=[%d]", static_cast<int>(platform::GetLastErrorCode()));
       return kRunExeLockFailed;

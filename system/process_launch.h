@@ -29,7 +29,9 @@ inline constexpr int kRunExeRefused = -3;
 // later, else "open") and waits without a time limit for its exit code.
 // Unless `skipLock`, the file is held open for reading, sharing only reading,
 // until the program has ended, so that nothing can replace or delete it
-// meanwhile. Returns the exit code, kRunExeLockFailed or kRunExeNotStarted.
+// meanwhile; while another process holds it (a virus scanner reading the
+// fresh package) the lock waits a few seconds for it (OpenFileWhenFree).
+// Returns the exit code, kRunExeLockFailed or kRunExeNotStarted.
 int RunExe(const std::wstring& path, const std::wstring& parameters, bool skipLock);
 // RunExe with the lock, and `checkLocked` run on the locked file before
 // the program starts: a file in a folder other users can write may have been

@@ -12,8 +12,10 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
+#include "platform/testing/file_holder.h"
 #include "platform/testing/machine_fixture.h"
-#include "system/simple_log.h"
+#include "system/captured_log_test_support.h"
+#include "system/held_files.h"
 
 namespace {
 
@@ -32,16 +34,11 @@ TEST_F(ProcessLaunchTest, RunExeReturnsTheWholeExitCodeWithOrWithoutTheLock) {
 
 TEST_F(ProcessLaunchTest, RunExeOnAMissingPackageStartsNothingAndLogsTheError) {
   const std::wstring missing = Scratch() + L"gone.exe";
-  const std::wstring logPath = Scratch() + L"twKIV.log";
-  simpleLog log(std::string(logPath.begin(), logPath.end()));
-  log.Open();
-  InstallLogger(&log);
+  CapturedLog log(Scratch() + L"twKIV.log");
   EXPECT_EQ(RunExe(missing, L"/S", false), kRunExeLockFailed);
   EXPECT_EQ(RunExe(TestProgram("exit_with"), L"5", false), 5);
-  InstallLogger(nullptr);
 
-  std::string text;
-  ASSERT_TRUE(platform::ReadWholeFile(logPath, &text));
+  const std::string text = log.Text();
   EXPECT_NE(text.find("[INFO] RunExe: \r\n path=[" + std::string(missing.begin(), missing.end()) +
                       "] \r\n param=[/S] \r\n hide=[0], block=[1]."),
             std::string::npos)
@@ -54,6 +51,37 @@ TEST_F(ProcessLaunchTest, RunExeOfAFileThatIsNoProgramWaitsForNothing) {
   const std::wstring broken = Scratch() + L"broken.exe";
   ASSERT_TRUE(platform::WriteWholeFile(broken, "not a program"));
   EXPECT_EQ(RunExe(broken, L"", false), kRunExeNotStarted);
+}
+
+// A virus scanner opens a freshly downloaded package for a few seconds,
+// sharing nothing: RunExe waits for it and then runs the package; a holder
+// that stays is given up on after the back-off, and named in the log.
+TEST_F(ProcessLaunchTest, RunExeWaitsAFewSecondsForAPackageAnotherProcessHolds) {
+  const std::wstring package = TestProgram("exit_with");
+  const std::wstring holderProgram = TestProgram("hold_file");
+  const struct {
+    uint32_t holdMs;
+    int result;
+  } cases[] = {{2000, 7}, {60000, kRunExeLockFailed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holdMs);
+    platform::testing::FileHolder holder;
+    ASSERT_TRUE(holder.Start(holderProgram, package, platform::kShareNone, c.holdMs));
+    const std::string holderLine = holder.LockerLogLine();
+    CapturedLog log(Scratch() + L"twKIV.log");
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunExe(package, L"7", false), c.result);
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    if (c.result != kRunExeLockFailed) continue;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(kHeldFileWaitLimitMs));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(kHeldFileWaitLimitMs) + std::chrono::seconds(5));
+    EXPECT_TRUE(holder.Holding()) << "the holder was given up on, not waited out";
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("[ERROR] RunExe failed! err=[32]"), std::string::npos) << text;
+    if (!holderLine.empty()) {
+      EXPECT_NE(text.find(holderLine), std::string::npos) << text;
+    }
+  }
 }
 
 TEST_F(ProcessLaunchTest, HiddenRunPassesOnlyOnExitCodeZero) {

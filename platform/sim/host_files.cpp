@@ -16,18 +16,37 @@ namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
-// Lock-file bytes: 0..2 the accesses a handle has, 3..5 those it denies.
+// Lock-file bytes: 0..2 the accesses a handle has, 3..5 those it denies,
+// kHolderOffset + process id the process that holds it.
 constexpr uint32_t kAccessBits[] = {kAccessRead, kAccessWrite, kAccessDelete};
 constexpr uint32_t kShareBits[] = {kShareRead, kShareWrite, kShareDelete};
 constexpr off_t kDenyOffset = 3;
+constexpr off_t kHolderOffset = 16;
+constexpr off_t kHolderEnd = kHolderOffset + (off_t(1) << 32);
 
-bool HeldByOthers(int fd, off_t byte) {
+// The start of a lock of another handle within [start, start + length); -1
+// when there is none.
+off_t OtherLockIn(int fd, off_t start, off_t length) {
   struct flock probe = {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
-  probe.l_start = byte;
-  probe.l_len = 1;
-  return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  probe.l_start = start;
+  probe.l_len = length;
+  return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK ? probe.l_start : -1;
+}
+
+bool HeldByOthers(int fd, off_t byte) { return OtherLockIn(fd, byte, 1) >= 0; }
+
+// The holder bytes locked in [start, end), in order: the kernel names one
+// lock at a time, in no particular order, so each found byte splits the
+// search (the handles of one process share their byte: it is found once).
+void CollectHolders(int fd, off_t start, off_t end, std::vector<uint32_t>* ids) {
+  if (start >= end) return;
+  const off_t found = OtherLockIn(fd, start, end - start);
+  if (found < start) return;
+  CollectHolders(fd, start, found, ids);
+  ids->push_back(uint32_t(found - kHolderOffset));
+  CollectHolders(fd, found + 1, end, ids);
 }
 
 bool HoldByte(int fd, off_t byte) {
@@ -106,9 +125,16 @@ bool ShareRecord::Hold(uint32_t access, uint32_t share) {
     if (access & kAccessBits[bit]) held = HoldByte(fd_, bit) && held;
     if (!(share & kShareBits[bit])) held = HoldByte(fd_, kDenyOffset + bit) && held;
   }
+  held = HoldByte(fd_, kHolderOffset + off_t(getpid())) && held;
   flock(fd_, LOCK_UN);
   if (!held) SetLastErrorCode(WinErrorOf(errno));
   return held;
+}
+
+std::vector<uint32_t> ShareRecord::HolderIds() const {
+  std::vector<uint32_t> ids;
+  CollectHolders(fd_, kHolderOffset, kHolderEnd, &ids);
+  return ids;
 }
 
 }  // namespace platform::sim

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::sim {
 
@@ -23,10 +24,11 @@ uint32_t MissingPathError(const std::string& hostPath);
 
 // The handles open on one host file, shared by every process of the sandbox.
 // Each handle holds open-file-description locks on a lock file named after
-// the file's inode: one byte per access it has and one per access it denies
-// others. The locks follow the file through renames and go away when the
-// holding process closes the handle or dies. A flock on the same lock file
-// makes the check and the recording of a new handle one step.
+// the file's inode: one byte per access it has, one per access it denies
+// others, and one at an offset that is its process's id (the Restart
+// Manager's answer). The locks follow the file through renames and go away
+// when the holding process closes the handle or dies. A flock on the same
+// lock file makes the check and the recording of a new handle one step.
 class ShareRecord {
  public:
   ShareRecord() = default;
@@ -41,6 +43,8 @@ class ShareRecord {
   // Records a handle with this access and share mode and releases the guard;
   // the record stays until this object is destroyed.
   bool Hold(uint32_t access, uint32_t share);
+  // The ids of the processes with a handle in the record, each once.
+  std::vector<uint32_t> HolderIds() const;
 
  private:
   int fd_ = -1;
