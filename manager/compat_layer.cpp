@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <sstream>
 
 namespace {
 
@@ -33,17 +32,15 @@ bool IsKnownCompatLayer(const std::wstring& layer) {
     return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L' ' || c == L'~';
   });
   if (!plain || layer.front() == L' ' || layer.back() == L' ' || layer.find(L"  ") != std::wstring::npos) return false;
-  std::wistringstream names(layer);
-  std::wstring name;
-  bool first = true, any = false;
-  while (names >> name) {
-    if (first && name == L"~") {
-      first = false;
-      continue;
+  bool any = false;
+  for (size_t start = 0; start < layer.size();) {
+    const size_t blank = std::min(layer.find(L' ', start), layer.size());
+    const std::wstring name = layer.substr(start, blank - start);
+    if (!(start == 0 && name == L"~")) {  // the optional leading mark
+      if (!IsKnownName(name)) return false;
+      any = true;
     }
-    first = false;
-    if (!IsKnownName(name)) return false;
-    any = true;
+    start = blank + 1;
   }
   return any;
 }

@@ -13,7 +13,10 @@ win=(dpkg-dev googletest gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
 # reference assemblies (both builds), Mono's runtime to test it (Linux build;
 # mono-devel brings the framework assemblies the probe loads).
 dotnet=(mono-devel mono-runtime)
-if [ $# -gt 0 ]; then packages=("$@"); else packages=("${sim[@]}" "${win[@]}" "${dotnet[@]}"); fi
+# The release (scripts/release.sh): Authenticode signing and its test
+# certificate, and the network namespace its Wine run is kept in.
+release=(osslsigncode openssl iproute2)
+if [ $# -gt 0 ]; then packages=("$@"); else packages=("${sim[@]}" "${win[@]}" "${dotnet[@]}" "${release[@]}"); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

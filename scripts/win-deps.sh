@@ -89,7 +89,11 @@ rm -f "${srclists[@]}"
 # Installed in place (the packages' CMake files name their prefix); the
 # .complete mark, written last, tells a finished prefix from a broken one.
 rm -rf "$prefix"
+# Small code, each function and datum in a section of its own, so that the
+# linker leaves out what kiv.exe does not call (scripts/release.sh).
+small="-Os -DNDEBUG -ffunction-sections -fdata-sections"
 common=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_C_FLAGS_RELEASE="$small" -DCMAKE_CXX_FLAGS_RELEASE="$small"
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
 build() {  # build NAME SOURCE_DIR [cmake options...]
   local name=$1 src=$2
@@ -113,7 +117,7 @@ echo "win-deps: building minizip" >&2
 minizip_src=$work/minizip-${minizip_version%%-*}
 mkdir -p "$work/build-minizip" "$prefix/lib" "$prefix/include/minizip"
 for unit in ioapi unzip; do
-  i686-w64-mingw32-gcc-posix -O2 -DNOCRYPT -c "$minizip_src/$unit.c" \
+  i686-w64-mingw32-gcc-posix $small -DNOCRYPT -c "$minizip_src/$unit.c" \
     -o "$work/build-minizip/$unit.o" >>"$log" 2>&1 || fail "building minizip"
 done
 i686-w64-mingw32-ar rcs "$prefix/lib/libminizip.a" "$work/build-minizip"/*.o >>"$log" 2>&1 || fail "building minizip"
@@ -130,7 +134,10 @@ build curl "$work/curl-${curl_version%%-*}" \
   -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_ZLIB=ON \
   -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF \
   -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_NGHTTP2=OFF \
-  -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF
+  -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
+  -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_ALTSVC=ON -DCURL_DISABLE_DOH=ON \
+  -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_CRYPTO_AUTH=ON -DCURL_DISABLE_HEADERS_API=ON \
+  -DCURL_DISABLE_GETOPTIONS=ON -DCURL_DISABLE_PROGRESS_METER=ON -DENABLE_UNIX_SOCKETS=OFF
 
 touch "$prefix/.complete"
 echo "win-deps: built in $(($(date +%s) - start)) s: $prefix" >&2

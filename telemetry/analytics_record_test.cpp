@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
+#include <cmath>
 #include <string>
 
 #include "platform/testing/machine_fixture.h"
@@ -119,6 +121,33 @@ TEST(PropertyText, JsonFormsOfEveryKind) {
   PropertiesNode flat;
   flat.PutObject("o", inner);
   EXPECT_EQ(flat.ToJson(), "{}");
+}
+
+TEST(PropertyText, NumbersHaveSixSignificantDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {1.5, "1.5"},          {1.0 / 3, "0.333333"}, {-2.5e-7, "-2.5e-07"}, {1e21, "1e+21"},
+      {123456789, "1.23457e+08"}, {100, "100"},     {0, "0"},              {INFINITY, "null"},
+      {-INFINITY, "null"},   {NAN, "null"},
+  };
+  for (const auto& [number, json] : cases) EXPECT_EQ(JsonNumber(number), json) << number;
+}
+
+// The user's locale is set for a moment while texts are converted
+// (platform/codepage.h); a number written then still has a dot.
+TEST(PropertyText, NumbersKeepTheirDotUnderACommaLocale) {
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "German_Germany.1252", "de-DE"}) {
+    if (std::setlocale(LC_NUMERIC, name) && std::string(std::localeconv()->decimal_point) == ",") {
+      comma = true;
+      break;
+    }
+  }
+  const std::string negative = JsonNumber(-0.25), large = JsonNumber(1.5e300);
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  EXPECT_EQ(negative, "-0.25");
+  EXPECT_EQ(large, "1.5e+300");
 }
 
 class LocalTimeTest : public platform::testing::MachineTest {};

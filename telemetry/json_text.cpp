@@ -1,6 +1,7 @@
 #include "telemetry/json_text.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/system_info.h"
@@ -20,6 +21,27 @@ std::string JsonLocalDateTime(int64_t unixSeconds, int milliseconds) {
                 static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
                 static_cast<int>(clock.seconds().count()), milliseconds);
   return text;
+}
+
+std::string JsonNumber(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[64];
+  const int length = std::snprintf(text, sizeof(text), "%g", value);
+  // printf writes the C locale's decimal point, which is not "." in every
+  // locale (and platform/codepage.h sets the user's for a moment): whatever
+  // is neither a digit, a sign nor the exponent's "e" is that point. (Not
+  // std::ostringstream: streams bring the whole C++ locale library into
+  // kiv.exe.)
+  std::string json;
+  bool inPoint = false;
+  for (int i = 0; i < length; ++i) {
+    const char c = text[i];
+    const bool numeral = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e';
+    if (numeral) json += c;
+    else if (!inPoint) json += '.';
+    inPoint = !numeral;
+  }
+  return json;
 }
 
 }  // namespace kiv_analytics

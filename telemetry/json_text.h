@@ -13,4 +13,9 @@ namespace kiv_analytics {
 // zone's bias; daylight saving is not applied).
 std::string JsonLocalDateTime(int64_t unixSeconds, int milliseconds);
 
+// A number with up to 6 significant digits (printf's %g) and "." for its
+// decimal point in every locale; "null" for infinities and NaN, which JSON
+// has no form for.
+std::string JsonNumber(double value);
+
 }  // namespace kiv_analytics

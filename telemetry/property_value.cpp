@@ -1,9 +1,5 @@
 #include "telemetry/property_value.h"
 
-#include <cmath>
-#include <locale>
-#include <sstream>
-
 #include "telemetry/json_text.h"
 #include "telemetry/object_node.h"
 
@@ -61,13 +57,8 @@ PropertyValue PropertyValue::Object(const utils::ObjectNode& object) {
 
 std::string PropertyValue::ToJson() const {
   switch (kind_) {
-    case PropertyKind::kNumber: {
-      if (!std::isfinite(number_)) return "null";  // JSON has no infinities
-      std::ostringstream out;
-      out.imbue(std::locale::classic());
-      out << number_;
-      return out.str();
-    }
+    case PropertyKind::kNumber:
+      return JsonNumber(number_);
     case PropertyKind::kInt:
       return std::to_string(integer_);
     case PropertyKind::kString:

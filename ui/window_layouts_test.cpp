@@ -115,6 +115,12 @@ TEST(RedeemEmailTest, ChecksEmptinessLengthInBytesAndForm) {
       {"a_b-c@x-y.z_w.cn", EmailCheck::kOk},
       {"a@b.", EmailCheck::kInvalid},
       {"a@@b.c", EmailCheck::kInvalid},
+      {"@b.c", EmailCheck::kInvalid},
+      {"a@.b.c", EmailCheck::kInvalid},
+      {"a@b..c", EmailCheck::kInvalid},
+      {"a@b.c@d.e", EmailCheck::kInvalid},
+      {"a b@c.d", EmailCheck::kInvalid},
+      {"a@b.c\n", EmailCheck::kInvalid},
       {"\xC3\xA9@b.com", EmailCheck::kInvalid},  // é: not a letter of the pattern
       {std::string(16, '\xE4') + std::string(32, 'a') + "@b.c", EmailCheck::kTooLong},  // bytes, not characters
   };
