@@ -48,6 +48,16 @@ void ReloadProxySettings();
 ProxyAnswer ProxiesForUrl(const std::string& url);
 
 // The rules of the manual settings, the same on every backend.
+
+// What of a URL the rules look at: the scheme (lower case), the host (lower
+// case; without brackets, user information or port) and the port (the
+// scheme's default when the URL names none).
+struct ProxyTarget {
+  std::string scheme;
+  std::string host;
+  int port = 0;
+};
+ProxyTarget ProxyTargetOf(const std::string& url);
 //
 // The proxies that `proxyServer` names for `scheme` ("http", "https"):
 // entries separated by ";" or white space, each "[scheme=][scheme://]host[:port]"
@@ -69,10 +79,10 @@ std::vector<std::string> ParseProxyAnswer(const std::string& text);
 
 // Backends.
 ProxySettings ReadProxySettings();
-// The proxy script's answer for `url` (whose host is `host`: no port, no
-// user information); empty with the reason in *why when there is none (no
-// script found, fetch failed, the script failed).
-std::vector<std::string> ScriptProxies(const ProxySettings& settings, const std::string& url, const std::string& host,
+// The proxy script's answer for `url` (whose parts are `target`); empty
+// with the reason in *why when there is none (no script found, fetch
+// failed, the script failed).
+std::vector<std::string> ScriptProxies(const ProxySettings& settings, const std::string& url, const ProxyTarget& target,
                                        std::string* why);
 
 }  // namespace platform

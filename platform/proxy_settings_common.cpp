@@ -13,12 +13,6 @@ std::mutex settingsMutex;
 ProxySettings currentSettings;  // guarded by settingsMutex
 bool settingsRead = false;
 
-struct UrlTarget {
-  std::string scheme;  // lower case
-  std::string host;    // without brackets, user information or port
-  int port = 0;
-};
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
@@ -30,28 +24,6 @@ int DefaultPort(const std::string& scheme) { return scheme == "https" ? 443 : 80
 int PortOf(const std::string& text) {
   if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
   return std::stoi(text);
-}
-
-UrlTarget TargetOf(const std::string& url) {
-  UrlTarget target;
-  const size_t schemeEnd = url.find("://");
-  if (schemeEnd == std::string::npos) return target;
-  target.scheme = Lower(url.substr(0, schemeEnd));
-  std::string authority = url.substr(schemeEnd + 3, url.find_first_of("/?#", schemeEnd + 3) - schemeEnd - 3);
-  if (size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-  size_t portColon = std::string::npos;
-  if (!authority.empty() && authority.front() == '[') {  // [::1]:8080
-    const size_t close = authority.find(']');
-    target.host = authority.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    if (close != std::string::npos && close + 1 < authority.size() && authority[close + 1] == ':') portColon = close + 1;
-  } else {
-    portColon = authority.rfind(':');
-    target.host = authority.substr(0, portColon);
-  }
-  target.port = portColon == std::string::npos ? 0 : PortOf(authority.substr(portColon + 1));
-  if (target.port == 0) target.port = DefaultPort(target.scheme);
-  target.host = Lower(target.host);
-  return target;
 }
 
 std::vector<std::string> SplitAt(const std::string& text, const char* separators) {
@@ -91,7 +63,7 @@ bool IsLoopback(const std::string& host) {
 }
 
 // One bypass entry: "[scheme://]pattern[:port]".
-bool EntryMatches(std::string entry, const UrlTarget& target) {
+bool EntryMatches(std::string entry, const ProxyTarget& target) {
   if (entry == "<local>") return target.host.find('.') == std::string::npos && target.host.find(':') == std::string::npos;
   if (size_t schemeEnd = entry.find("://"); schemeEnd != std::string::npos) {
     if (entry.substr(0, schemeEnd) != target.scheme) return false;
@@ -117,6 +89,28 @@ std::string ServerOf(std::string entry) {
 
 }  // namespace
 
+ProxyTarget ProxyTargetOf(const std::string& url) {
+  ProxyTarget target;
+  const size_t schemeEnd = url.find("://");
+  if (schemeEnd == std::string::npos) return target;
+  target.scheme = Lower(url.substr(0, schemeEnd));
+  std::string authority = url.substr(schemeEnd + 3, url.find_first_of("/?#", schemeEnd + 3) - schemeEnd - 3);
+  if (size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+  size_t portColon = std::string::npos;
+  if (!authority.empty() && authority.front() == '[') {  // [::1]:8080
+    const size_t close = authority.find(']');
+    target.host = authority.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    if (close != std::string::npos && close + 1 < authority.size() && authority[close + 1] == ':') portColon = close + 1;
+  } else {
+    portColon = authority.rfind(':');
+    target.host = authority.substr(0, portColon);
+  }
+  target.port = portColon == std::string::npos ? 0 : PortOf(authority.substr(portColon + 1));
+  if (target.port == 0) target.port = DefaultPort(target.scheme);
+  target.host = Lower(target.host);
+  return target;
+}
+
 std::vector<std::string> ManualProxies(const std::string& proxyServer, const std::string& scheme) {
   std::vector<std::string> forScheme, forAll, socks;
   const std::string wanted = Lower(scheme);
@@ -137,7 +131,7 @@ std::vector<std::string> ManualProxies(const std::string& proxyServer, const std
 }
 
 bool BypassesProxy(const std::string& bypassList, const std::string& scheme, const std::string& host, int port) {
-  const UrlTarget target{Lower(scheme), Lower(host), port};
+  const ProxyTarget target{Lower(scheme), Lower(host), port};
   const std::vector<std::string> entries = SplitAt(Lower(bypassList), "; ,\t\r\n");
   const bool loopbackThroughProxy = std::find(entries.begin(), entries.end(), "<-loopback>") != entries.end();
   if (!loopbackThroughProxy && IsLoopback(target.host)) return true;
@@ -177,9 +171,9 @@ ProxyAnswer ProxiesForUrl(const std::string& url) {
   const ProxySettings settings = CurrentProxySettings();
   ProxyAnswer answer;
   std::string why;
-  const UrlTarget target = TargetOf(url);
+  const ProxyTarget target = ProxyTargetOf(url);
   if (settings.autoDetect || !settings.autoConfigUrl.empty()) {
-    answer.proxies = ScriptProxies(settings, url, target.host, &why);
+    answer.proxies = ScriptProxies(settings, url, target, &why);
     if (!answer.proxies.empty()) {
       answer.source = settings.autoConfigUrl.empty() ? "detected proxy script" : "proxy script " + settings.autoConfigUrl;
       return answer;

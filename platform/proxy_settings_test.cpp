@@ -70,6 +70,29 @@ TEST(ProxySettingsTest, TheBypassListMatchesWholeNamesWildcardsLocalNamesAndLoop
   }
 }
 
+TEST(ProxySettingsTest, AUrlsTargetIsItsSchemeHostAndPort) {
+  struct Case {
+    const char* url;
+    const char* scheme;
+    const char* host;
+    int port;
+  };
+  const Case cases[] = {
+      {"HTTPS://CDN.Example.com/a?b", "https", "cdn.example.com", 443},
+      {"http://cdn.test:8080/a", "http", "cdn.test", 8080},
+      {"http://me:p@ss@cdn.test:81", "http", "cdn.test", 81},
+      {"https://[::1]:8443/", "https", "::1", 8443},
+      {"http://cdn.test:x/", "http", "cdn.test", 80},
+      {"no url", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    const ProxyTarget target = ProxyTargetOf(c.url);
+    EXPECT_EQ(target.scheme, c.scheme) << c.url;
+    EXPECT_EQ(target.host, c.host) << c.url;
+    EXPECT_EQ(target.port, c.port) << c.url;
+  }
+}
+
 TEST(ProxySettingsTest, AScriptsAnswerSplitsIntoEntries) {
   struct Case {
     const char* answer;

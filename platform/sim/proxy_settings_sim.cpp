@@ -96,7 +96,7 @@ ProxySettings ReadProxySettings() {
   return settings;
 }
 
-std::vector<std::string> ScriptProxies(const ProxySettings& settings, const std::string& url, const std::string& host,
+std::vector<std::string> ScriptProxies(const ProxySettings& settings, const std::string& url, const ProxyTarget& target,
                                        std::string* why) {
   if (settings.autoConfigUrl.empty()) {
     *why = "automatic detection found no proxy script (no WPAD server on this machine)";
@@ -108,7 +108,7 @@ std::vector<std::string> ScriptProxies(const ProxySettings& settings, const std:
     return {};
   }
   std::string answer;
-  if (!sim::RunProxyScript(script.text, url, host, {}, &answer, why)) return {};
+  if (!sim::RunProxyScript(script.text, url, target.host, {}, &answer, why)) return {};
   std::vector<std::string> proxies = ParseProxyAnswer(answer);
   if (proxies.empty()) *why = "the script answered nothing";
   return proxies;

@@ -20,6 +20,9 @@
 #   running    KIV_INSTALL (kiv-install.exe) installs and starts the product
 #              first; the installer then stops the user's install click with
 #              the running-product prompt, and the user leaves
+#   proxy      as window, the prefix's proxy setting naming a tinyproxy on
+#              loopback for all but "localhost" (the services): the packages
+#              come through it
 # Checked: the run's end, the windows of the programs it started (closed
 # again with CLOSE_WINDOW, close_window.exe), the installed files and the
 # framework record in the prefix, and what the platform received (the run
@@ -57,11 +60,45 @@ finish() {
 trap finish EXIT
 forget_run
 
+# The proxy mode: the current user's connection settings in the prefix (the
+# binary "DefaultConnectionSettings" that WinHttpGetIEProxyConfigForCurrentUser
+# reads: version 0x46, a counter, flags 3 = direct and a manual proxy, then
+# the proxy, the bypass list and the script URL, each as a length and ANSI
+# characters) name a tinyproxy on an ephemeral port. The setting is removed
+# again however the run ends: other runs share the prefix.
+connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
+proxy_pid=
+dword_hex() { printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+text_hex() { dword_hex ${#1}; printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+proxy_start() {
+  local port
+  for _ in $(seq 5); do
+    port=$(shuf -i 20000-60000 -n 1)
+    printf 'Port %s\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nLogFile "%s"\nLogLevel Connect\n' \
+      "$port" "$work/tinyproxy.log" >"$work/tinyproxy.conf"
+    tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 &
+    proxy_pid=$!
+    for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    kill "$proxy_pid" 2>/dev/null; wait "$proxy_pid" 2>/dev/null || true; proxy_pid=
+  done
+  [ -n "$proxy_pid" ] || fail "tinyproxy did not come up: $(cat "$work/tinyproxy.out")"
+  trap 'proxy_stop; finish' EXIT
+  wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /f \
+    /d "$(dword_hex 70)$(dword_hex 0)$(dword_hex 3)$(text_hex "127.0.0.1:$port")$(text_hex '<-loopback>;localhost')$(dword_hex 0)" \
+    >/dev/null 2>&1 || fail "could not set the prefix's proxy"
+}
+proxy_stop() {
+  wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
+  [ -z "$proxy_pid" ] || { kill "$proxy_pid" 2>/dev/null; wait "$proxy_pid" 2>/dev/null || true; }
+}
+
 # The scenario: the platform's configuration and packages, the scripted user.
 desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"},
       {"wait_for": "lay_after", "click": "btn_run"}'
 case $mode in
   install | window) ;;
+  proxy) proxy_start ;;
   outage) config_lines='"package_host": {"unavailable_first": 12},' ;;
   retention)
     desk='{"wait_for": "lay_before", "click": "btn_close"}, {"click": "edit_email", "type": "me@example.com"},
@@ -162,6 +199,13 @@ case $mode in
     refused=$(grep -c '"status":503' "$received/packages.jsonl" || true)
     [ "$refused" = 12 ] || fail "the package host refused $refused requests, not 12" ;;
   retention) expect_received product /v1/product/downloader/recovery/123/apply me@example.com ;;
+  proxy)
+    grep -qF "Request (file descriptor" "$work/tinyproxy.log" || fail "nothing went through the proxy"
+    grep -qE "Request \(file descriptor [0-9]+\): GET http://127\.0\.0\.1:18480/packages/inkwell_setup_x(86|64)\.exe" \
+      "$work/tinyproxy.log" || fail "the product's package did not come through the proxy: $(cat "$work/tinyproxy.log")"
+    grep -qF "CONNECT localhost:" "$work/tinyproxy.log" && fail "a service on the bypass list went through the proxy"
+    expect_log "[INFO] multi, through a proxy: no address pinning, host=[127.0.0.1:18480]." \
+               "routes=[DIRECT], from=[bypass list]" ;;
 esac
 
 # Through the window, the fork copy installs the companion once the packages
