@@ -200,9 +200,9 @@ case $mode in
     [ "$refused" = 12 ] || fail "the package host refused $refused requests, not 12" ;;
   retention) expect_received product /v1/product/downloader/recovery/123/apply me@example.com ;;
   proxy)
-    grep -qF "Request (file descriptor" "$work/tinyproxy.log" || fail "nothing went through the proxy"
-    grep -qE "Request \(file descriptor [0-9]+\): GET http://127\.0\.0\.1:18480/packages/inkwell_setup_x(86|64)\.exe" \
-      "$work/tinyproxy.log" || fail "the product's package did not come through the proxy: $(cat "$work/tinyproxy.log")"
+    # Asked for its size, and fetched unless an earlier run left it downloaded.
+    grep -qE "Request \(file descriptor [0-9]+\): (HEAD|GET) http://127\.0\.0\.1:18480/packages/inkwell_setup_x(86|64)\.exe" \
+      "$work/tinyproxy.log" || fail "the product's package was not asked for through the proxy"
     grep -qF "CONNECT localhost:" "$work/tinyproxy.log" && fail "a service on the bypass list went through the proxy"
     expect_log "[INFO] multi, through a proxy: no address pinning, host=[127.0.0.1:18480]." \
                "routes=[DIRECT], from=[bypass list]" ;;
