@@ -90,7 +90,9 @@ TEST_F(InstallerProxyRunTest, ADeadProxyEndsOnTheFailedPageWithALogLine) {
   EXPECT_THAT(log, HasSubstr("[ERROR] proxy, [PROXY " + dead + "] could not be reached, code=[7]"));
   EXPECT_THAT(log, HasSubstr("[INFO] KivWnd CloseKIV, page_visible=[0][0][0][1]."));
   EXPECT_FALSE(platform::FileExists(std::wstring(kInstallFolder) + L"Inkwell.exe"));
-  std::cout << "dead proxy run: " << seconds.count() << " s\n";
+  // The download's own retries, not a wait for the proxy (about 10 s here).
+  EXPECT_LT(seconds.count(), 60);
+  RecordProperty("seconds", static_cast<int>(seconds.count()));
 }
 
 }  // namespace
