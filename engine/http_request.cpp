@@ -7,6 +7,7 @@
 
 #include "engine/content_length.h"
 #include "engine/curl_global.h"
+#include "engine/proxy_routes.h"
 #include "system/deployment.h"
 #include "engine/size_probe.h"
 #include "system/log.h"
@@ -71,10 +72,11 @@ void SetCommonOptions(CURL* curl, const std::string& url, curl_slist* headers, l
   if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
 }
 
-// Performs the transfer and reports its outcome through *resultCode; the
-// status query only proves that an answer arrived, its value is not used.
-void Perform(CURL* curl, const char* what, int* resultCode) {
-  CURLcode code = curl_easy_perform(curl);
+// Performs the transfer (through the system's proxies) and reports its
+// outcome through *resultCode; the status query only proves that an answer
+// arrived, its value is not used.
+void Perform(CURL* curl, const std::string& url, const char* what, int* resultCode) {
+  CURLcode code = PerformThroughProxies(curl, url);
   *resultCode = static_cast<int>(code);
   if (code != CURLE_OK) {
     Log(1, "[ERROR] %s, curl easy perform failed, code=[%d].", what, *resultCode);
@@ -117,10 +119,11 @@ std::string Request(const RequestArgs& args, int* resultCode) {
   }
   std::string bodyText;
   // An unconvertible URL becomes empty, and libcurl then refuses it.
-  SetCommonOptions(curl, WideToUtf8Strict(args.url), list, kRequestSeconds);
+  const std::string url = WideToUtf8Strict(args.url);
+  SetCommonOptions(curl, url, list, kRequestSeconds);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendChunk);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyText);
-  Perform(curl, "curl request", resultCode);
+  Perform(curl, url, "curl request", resultCode);
   curl_slist_free_all(list);
   curl_easy_cleanup(curl);
   RemoveCrLf(&bodyText);
@@ -178,7 +181,7 @@ std::string FormData(const std::string& url, const std::vector<std::string>& hea
   SetCommonOptions(curl, url, list, kUploadSeconds);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendChunk);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyText);
-  Perform(curl, "curl form data request", resultCode);
+  Perform(curl, url, "curl form data request", resultCode);
   curl_slist_free_all(list);
   curl_mime_free(form);
   curl_easy_cleanup(curl);

@@ -6,6 +6,7 @@
 
 #include "engine/host_resolver.h"
 #include "engine/multi_downloader.h"
+#include "engine/proxy_routes.h"
 #include "engine/range_transfer.h"
 #include "engine/size_probe.h"
 #include "engine/url_parts.h"
@@ -24,6 +25,13 @@ constexpr auto kProbePause = std::chrono::microseconds(500);
 }  // namespace
 
 bool CMultiDownloader::UpdateDnsInfo(const std::string& url, bool flush) {
+  if (!GoesDirect(url)) {
+    // The proxy resolves the name: the addresses this machine would find
+    // are not where the transfers go, so they are neither probed nor pinned.
+    Log(3, "[INFO] multi, through a proxy: no address pinning, host=[%s].", HostTextOf(url).c_str());
+    addresses_.SetIpList({});
+    return true;
+  }
   CHostResolver& resolver = CHostResolver::Instance();
   std::wstring wideUrl = Utf8ToWide(url);
   std::string host = HostTextOf(url);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/curl_global.h"
+#include "engine/proxy_routes.h"
 #include "engine/url_parts.h"
 #include "platform/system_info.h"
 #include "system/log.h"
@@ -344,7 +345,7 @@ int CRangeTransfer::Progress() {
 }
 
 void CRangeTransfer::Run() {
-  const CURLcode code = curl_easy_perform(handle_);
+  const CURLcode code = PerformThroughProxies(handle_, url_);
   curlCode_ = int(code);
   if (code != CURLE_OK && state_.load() == kRangeRunning) {
     Log(1, "[ERROR] easy=[%p], curl_easy_perform failed! err=[%d][%s].", static_cast<void*>(this), int(code),

@@ -3,6 +3,7 @@
 #include "engine/content_length.h"
 #include "engine/curl_global.h"
 #include "engine/http_request.h"
+#include "engine/proxy_routes.h"
 #include "engine/range_transfer.h"
 
 namespace ns_VYN {
@@ -67,7 +68,7 @@ CSizeProbe::Answer CSizeProbe::Ask(bool get) {
   block_.clear();
   blockComplete_ = false;
   bodyReached_ = false;
-  answer.transfer = curl_easy_perform(curl_);
+  answer.transfer = PerformThroughProxies(curl_, url_);
   if (answer.transfer == CURLE_WRITE_ERROR && bodyReached_) answer.transfer = CURLE_OK;
   answer.info = curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &answer.httpCode);
   // A transfer cut off after its headers (a GET that stalls in its body)

@@ -4,9 +4,10 @@
 # refreshed first when anything is missing). Packages of the i386
 # architecture (wine32:i386) enable that architecture first.
 set -euo pipefail
+# duktape-dev: the simulated machine's proxy scripts; tinyproxy-bin: the proxy the tests start.
 sim=(cmake g++ make ninja-build ccache pkg-config libcjson-dev libgtest-dev libgmock-dev
      libcurl4-openssl-dev zlib1g-dev libexpat1-dev libminizip-dev nginx-light openssl libssl-dev
-     libcpp-httplib-dev)
+     libcpp-httplib-dev duktape-dev tinyproxy-bin)
 win=(dpkg-dev googletest gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix
      binutils-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 wine64 nsis fonts-wqy-microhei)
 # The .NET Framework probe: Mono's C# compiler with the framework 2.0

@@ -36,6 +36,12 @@ for bits in "$@"; do
     # The skin's font, whose Chinese texts need a CJK face (fonts-wqy-microhei).
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /t REG_SZ \
       /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+    # The host's root (Z:, through which the tests hand programs and files
+    # over) is a network drive to the programs, not a fixed one: the
+    # installer saves its packages on the fixed drive with the most free
+    # space, which would otherwise now and then be Z: - outside the prefix,
+    # left there for the next run to reuse.
+    wine reg add 'HKLM\Software\Wine\Drives' /v 'z:' /t REG_SZ /d network /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     wineserver -w

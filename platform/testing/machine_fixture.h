@@ -97,6 +97,14 @@ inline std::string JsonQuoted(const std::string& utf8) {
   return json + "\"";
 }
 
+// A profile whose registry holds `members` (JSON object members, such as
+// "\"ProxyEnable\": 1") as the current user's Internet Settings, where
+// Windows keeps its proxy settings.
+inline std::string InternetSettingsProfile(const std::string& members) {
+  return R"({"registry": {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings": {)" + members +
+         "}}}";
+}
+
 // Sim backend only: a fresh temporary host folder, removed by RemoveHostTree.
 std::string MakeTempHostFolder(const std::string& prefix);
 void RemoveHostTree(const std::string& folder);

@@ -1,10 +1,6 @@
 #include "platform/testing/nginx_fixture.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/http_test_server.h"
 #include "platform/testing/loopback_socket.h"
 #include "platform/testing/machine_fixture.h"
-
-extern char** environ;
 
 namespace platform::testing {
 namespace {
@@ -144,31 +139,17 @@ bool NginxServer::WriteConfig(std::string* error) {
 }
 
 bool NginxServer::Launch(std::string* error) {
-  std::string program = NginxProgram();
   std::string conf = folder_ + "/nginx.conf", errorLog = folder_ + "/error.log", out = folder_ + "/stderr.log";
-  std::vector<std::string> args = {program, "-p", folder_ + "/", "-c", conf, "-e", errorLog};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  int rc = posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    pid_ = -1;
-    if (error) *error = "cannot start nginx (is nginx-light installed?)";
-    return false;
-  }
-  return true;
+  pid_ = SpawnWithOutput({NginxProgram(), "-p", folder_ + "/", "-c", conf, "-e", errorLog}, out);
+  if (pid_ > 0) return true;
+  if (error) *error = "cannot start nginx (is nginx-light installed?)";
+  return false;
 }
 
 bool NginxServer::WaitUntilListening() {
   auto until = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < until) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (ChildEnded(pid_)) {
       pid_ = -1;
       return false;
     }
@@ -198,21 +179,7 @@ bool NginxServer::Start(std::string* error) {
   return false;
 }
 
-void NginxServer::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  auto until = std::chrono::steady_clock::now() + kStopLimit;
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= until) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid_ = -1;
-}
+void NginxServer::Stop() { StopChild(&pid_, kStopLimit); }
 
 std::vector<std::string> NginxServer::AccessLog(const std::string& address) const {
   std::vector<std::string> lines;

@@ -23,6 +23,9 @@
 #   killed     the installer is killed while it downloads a product package
 #              large enough for a resume record; started again, it goes on
 #              without a click and fetches only what the first run lacked
+#   proxy      as window, the prefix's proxy setting naming a tinyproxy on
+#              loopback for all but "localhost" (the services): the packages
+#              come through it
 # Checked: the run's end, the windows of the programs it started (closed
 # again with CLOSE_WINDOW, close_window.exe), the installed files and the
 # framework record in the prefix, and what the platform received (the run
@@ -60,11 +63,45 @@ finish() {
 trap finish EXIT
 forget_run
 
+# The proxy mode: the current user's connection settings in the prefix (the
+# binary "DefaultConnectionSettings" that WinHttpGetIEProxyConfigForCurrentUser
+# reads: version 0x46, a counter, flags 3 = direct and a manual proxy, then
+# the proxy, the bypass list and the script URL, each as a length and ANSI
+# characters) name a tinyproxy on an ephemeral port. The setting is removed
+# again however the run ends: other runs share the prefix.
+connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
+proxy_pid=
+dword_hex() { printf '%02x%02x%02x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+text_hex() { dword_hex ${#1}; printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+proxy_start() {
+  local port
+  for _ in $(seq 5); do
+    port=$(shuf -i 20000-60000 -n 1)
+    printf 'Port %s\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nLogFile "%s"\nLogLevel Connect\n' \
+      "$port" "$work/tinyproxy.log" >"$work/tinyproxy.conf"
+    tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.out" 2>&1 &
+    proxy_pid=$!
+    for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    kill "$proxy_pid" 2>/dev/null; wait "$proxy_pid" 2>/dev/null || true; proxy_pid=
+  done
+  [ -n "$proxy_pid" ] || fail "tinyproxy did not come up: $(cat "$work/tinyproxy.out")"
+  trap 'proxy_stop; finish' EXIT
+  wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY /f \
+    /d "$(dword_hex 70)$(dword_hex 0)$(dword_hex 3)$(text_hex "127.0.0.1:$port")$(text_hex '<-loopback>;localhost')$(dword_hex 0)" \
+    >/dev/null 2>&1 || fail "could not set the prefix's proxy"
+}
+proxy_stop() {
+  wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
+  [ -z "$proxy_pid" ] || { kill "$proxy_pid" 2>/dev/null; wait "$proxy_pid" 2>/dev/null || true; }
+}
+
 # The scenario: the platform's configuration and packages, the scripted user.
 desk='{"wait_for": "lay_before", "click": "cbx_agree"}, {"wait_for": "lay_before", "click": "btn_install"},
       {"wait_for": "lay_after", "click": "btn_run"}'
 case $mode in
   install | window) ;;
+  proxy) proxy_start ;;
   outage) config_lines='"package_host": {"unavailable_first": 12},' ;;
   retention)
     desk='{"wait_for": "lay_before", "click": "btn_close"}, {"click": "edit_email", "type": "me@example.com"},
@@ -243,6 +280,12 @@ case $mode in
       fail "the second run fetched $second bytes with $cached of $padded_size cached"
     echo "killed run: $cached of $padded_size bytes taken from the record, $second fetched again"
     ;;
+  proxy)
+    grep -qE "Request \(file descriptor [0-9]+\): GET http://127\.0\.0\.1:18480/packages/inkwell_setup_x(86|64)\.exe" \
+      "$work/tinyproxy.log" || fail "the product's package was not asked for through the proxy"
+    grep -qF "CONNECT localhost:" "$work/tinyproxy.log" && fail "a service on the bypass list went through the proxy"
+    expect_log "[INFO] multi, through a proxy: no address pinning, host=[127.0.0.1:18480]." \
+               "routes=[DIRECT], from=[bypass list]" ;;
 esac
 
 # Through the window, the fork copy installs the companion once the packages

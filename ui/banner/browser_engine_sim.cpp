@@ -6,6 +6,7 @@
 
 #include "engine/curl_global.h"
 #include "engine/http_request.h"
+#include "engine/proxy_routes.h"
 #include "system/log.h"
 #include "system/text_convert.h"
 #include "ui/banner/web_browser_ex.h"
@@ -143,7 +144,7 @@ void SimBrowserEngine::Load(const std::wstring& url, uint64_t generation) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, KeepGoing);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    code = curl_easy_perform(curl);
+    code = ns_VYN::PerformThroughProxies(curl, target);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
   }
