@@ -29,15 +29,21 @@ TEST(ProxyRoutesTest, EachKindOfEntryBecomesItsLibcurlProxyOrIsRefused) {
     std::string why;
     const bool usable = RouteOf(c.entry, &route, &why);
     EXPECT_EQ(usable, c.curlProxy != nullptr) << c.entry << ": " << why;
-    if (usable && c.curlProxy) EXPECT_EQ(route.curlProxy, c.curlProxy) << c.entry;
-    if (!usable) EXPECT_FALSE(why.empty()) << c.entry;
+    if (usable && c.curlProxy) {
+      EXPECT_EQ(route.curlProxy, c.curlProxy) << c.entry;
+    }
+    if (!usable) {
+      EXPECT_FALSE(why.empty()) << c.entry;
+    }
   }
   // An HTTPS proxy where libcurl has them, refused with the reason otherwise.
   ProxyRoute route;
   std::string why;
   const bool https = (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_HTTPS_PROXY) != 0;
   EXPECT_EQ(RouteOf("HTTPS p.corp:443", &route, &why), https) << why;
-  if (https) EXPECT_EQ(route.curlProxy, "https://p.corp:443");
+  if (https) {
+    EXPECT_EQ(route.curlProxy, "https://p.corp:443");
+  }
 }
 
 TEST(ProxyRoutesTest, CredentialsNeverReachTheLog) {

@@ -74,7 +74,9 @@ class ProxyTransferTest : public DownloadTest {
 };
 
 TEST_F(ProxyTransferTest, ServiceRequestsAndDownloadsGoThroughTheManualProxyWithoutPinning) {
-  NginxServer nginx(NginxServer::Options{.addresses = {"127.0.0.2"}});
+  NginxServer::Options options;
+  options.addresses = {"127.0.0.2"};
+  NginxServer nginx(options);
   const std::string package = platform::testing::GeneratedBytes(3 << 20, 11);
   nginx.AddFile("setup.exe", package);
   ASSERT_TRUE(nginx.Start(&error_)) << error_;
@@ -108,7 +110,10 @@ TEST_F(ProxyTransferTest, AHostOnTheBypassListIsAskedDirectly) {
 TEST_F(ProxyTransferTest, HttpsGoesThroughATunnelAndItsCertificateIsStillChecked) {
   ASSERT_TRUE(NginxServer::CanMakeCertificates());
   // Its certificate names 127.0.0.2 only: asked as 127.0.0.3 it does not match.
-  NginxServer nginx(NginxServer::Options{.addresses = {"127.0.0.2", "127.0.0.3"}, .tlsNames = {"IP:127.0.0.2"}});
+  NginxServer::Options options;
+  options.addresses = {"127.0.0.2", "127.0.0.3"};
+  options.tlsNames = {"IP:127.0.0.2"};
+  NginxServer nginx(options);
   nginx.AddFile("config", "over tls");
   ASSERT_TRUE(nginx.Start(&error_)) << error_;
   UseManualProxy(proxy_.Address());

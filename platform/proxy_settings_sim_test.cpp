@@ -75,7 +75,9 @@ TEST_F(ProxySettingsSimTest, AScriptThatCanNotBeFetchedOrFailsLeavesTheManualPro
   testing::HttpTestServer server;
   ASSERT_TRUE(server.Start());
   server.Serve("/broken.pac", "function FindProxyForURL(url, host) { return undefinedName; }");
-  server.Serve("/missing.pac", "", testing::HttpFault{.status = 404});
+  testing::HttpFault notFound;
+  notFound.status = 404;
+  server.Serve("/missing.pac", "", notFound);
   struct Case {
     const char* path;
     const char* reason;
