@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Download benchmark: kiv-fetch against aria2c, axel and curl on loopback.
+"""Download benchmark: kiv-fetch against aria2c, axel and curl on loopback
+(S1, S2, resume), and against aria2c and axel on a slow link shared with a
+competing download (S3, bench/shared_link.py, in network namespaces of its
+own).
 
 Started by bench/run.sh. Every figure comes from this run: MB/s (10^6 bytes
 per second of wall time, digest check included where the tool does one),
@@ -44,17 +47,20 @@ def file_md5(path):
 
 
 class Nginx:
-    """nginx with two servers on 127.0.0.2: S1 unthrottled, S2 limit_rate 4m."""
+    """nginx serving `root`, one server per name: {name: (port, limit_rate or
+    None)}, all on `address`, each with its own access log. `launcher` goes
+    before the nginx command (e.g. nsenter into another network namespace)."""
 
-    def __init__(self, folder, root):
+    def __init__(self, folder, root, servers, address="127.0.0.2", launcher=()):
         self.folder = folder
-        self.ports = {"S1": free_port(), "S2": free_port()}
+        self.address = address
+        self.ports = {name: port for name, (port, _) in servers.items()}
         conf = os.path.join(folder, "nginx.conf")
-        servers = ""
-        for name, port in self.ports.items():
-            limit = "    limit_rate 4m;\n" if name == "S2" else ""
-            servers += (f"  server {{\n    listen 127.0.0.2:{port};\n    root {root};\n"
-                        f"    access_log {folder}/{name}.log bench;\n{limit}  }}\n")
+        blocks = ""
+        for name, (port, limit) in servers.items():
+            limit = f"    limit_rate {limit};\n" if limit else ""
+            blocks += (f"  server {{\n    listen {address}:{port};\n    root {root};\n"
+                       f"    access_log {folder}/{name}.log bench;\n{limit}  }}\n")
         with open(conf, "w") as out:
             out.write(f"""daemon off;
 worker_processes 2;
@@ -69,18 +75,19 @@ http {{
   fastcgi_temp_path {folder}/tmp_fastcgi;
   uwsgi_temp_path {folder}/tmp_uwsgi;
   scgi_temp_path {folder}/tmp_scgi;
-{servers}}}
+{blocks}}}
 """)
-        self.process = subprocess.Popen(["nginx", "-c", conf, "-p", folder],
+        self.process = subprocess.Popen(list(launcher) + ["nginx", "-c", conf, "-p", folder],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
-            if all(port_open(p) for p in self.ports.values()):
+            if all(port_open(address, p) for p in self.ports.values()):
                 return
             time.sleep(0.05)
+        self.stop()
         raise RuntimeError("nginx did not come up: see " + folder + "/error.log")
 
     def url(self, scenario, name):
-        return f"http://127.0.0.2:{self.ports[scenario]}/{name}"
+        return f"http://{self.address}:{self.ports[scenario]}/{name}"
 
     def served_bytes(self, scenario, skip_lines):
         """GET body bytes of the log lines after the first `skip_lines`."""
@@ -99,17 +106,18 @@ http {{
         self.process.wait(timeout=10)
 
 
-def free_port():
+def free_port(address="127.0.0.2"):
     import socket
     with socket.socket() as s:
-        s.bind(("127.0.0.2", 0))
+        s.bind((address, 0))
         return s.getsockname()[1]
 
 
-def port_open(port):
+def port_open(address, port):
     import socket
     with socket.socket() as s:
-        return s.connect_ex(("127.0.0.2", port)) == 0
+        s.settimeout(1)
+        return s.connect_ex((address, port)) == 0
 
 
 def measure(command, env=None, limit=PEER_TIME_LIMIT):
@@ -207,12 +215,32 @@ def main():
     parser.add_argument("--size-mib", type=int, default=1024)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--resume-runs", type=int, default=10)
-    parser.add_argument("--scenarios", default="S1,S2,resume",
-                        help="comma-separated subset of S1, S2, resume")
+    parser.add_argument("--shared-size-mib", type=int, default=512, help="the file of S3")
+    parser.add_argument("--scenarios", default="S1,S2,resume,S3",
+                        help="comma-separated subset of S1, S2, resume, S3")
     parser.add_argument("--tools", default="kiv-fetch,aria2c,axel,curl",
-                        help="comma-separated subset of kiv-fetch, aria2c, axel, curl (S1, S2)")
+                        help="comma-separated subset of kiv-fetch, aria2c, axel, curl (S1, S2; S3 has no curl)")
     args = parser.parse_args()
+    chosen = args.scenarios.split(",")
+    if any(scenario in chosen for scenario in ("S1", "S2", "resume")):
+        run_loopback(args, chosen)
+    return run_shared_link(args) if "S3" in chosen else 0
 
+
+def run_shared_link(args):
+    """S3 runs in a private network namespace of its own (bench/shared_link.py)."""
+    if os.geteuid() != 0:
+        print("\nS3: needs root (network namespaces, a traffic shaper): not run")
+        return 1
+    sys.stdout.flush()
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shared_link.py")
+    return subprocess.run(["unshare", "-n", sys.executable, script, "--kiv-fetch", args.kiv_fetch,
+                           "--size-mib", str(args.shared_size_mib), "--runs", str(args.runs),
+                           "--tools", args.tools]).returncode
+
+
+def run_loopback(args, chosen):
+    """S1, S2 and resume: nginx on 127.0.0.2 with a 1 GiB file."""
     work = tempfile.mkdtemp(prefix="kiv-bench-")
     os.chmod(work, 0o755)  # nginx's workers read the file as another user
     nginx = None
@@ -222,9 +250,8 @@ def main():
         size = args.size_mib << 20
         md5 = write_random_file(os.path.join(root, "big.bin"), size)
         print(f"file: {size} bytes, MD5 {md5}; {os.cpu_count()} CPUs")
-        nginx = Nginx(work, root)
+        nginx = Nginx(work, root, {"S1": (free_port(), None), "S2": (free_port(), "4m")})
         out_dir = os.path.join(work, "out")
-        chosen = args.scenarios.split(",")
         for scenario in ("S1", "S2"):
             if scenario in chosen:
                 run_scenario(args, nginx, md5, size, scenario, out_dir)
