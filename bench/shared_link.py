@@ -174,7 +174,8 @@ def tool_setups(args, url, md5, out_dir):
 def measure_run(nginx, tool, setup, md5, size, out_dir):
     command, env, out = setup
     shutil.rmtree(out_dir, ignore_errors=True)
-    os.makedirs(out_dir)
+    log = os.path.join(out_dir, "sandbox", "C", "kiv-fetch.log")
+    os.makedirs(os.path.dirname(log))  # the log's folder: drive C of kiv-fetch's machine
     skip = len(nginx.log_lines("tool"))
     before = link_payload()
     wall, cpu, rss, code = bench.measure(command, env)
@@ -183,7 +184,7 @@ def measure_run(nginx, tool, setup, md5, size, out_dir):
     own = nginx.served_bytes("tool", skip)
     got = os.path.getsize(out) if os.path.exists(out) else 0
     complete = code == 0 and got == size and bench.file_md5(out) == md5
-    ranges = RangeLog(os.path.join(out_dir, "sandbox", "C", "kiv-fetch.log")) if tool == "kiv-fetch" else None
+    ranges = RangeLog(log) if tool == "kiv-fetch" else None
     return {"wall": wall, "cpu": cpu, "code": code, "own": own, "share": own / carried if carried else 0.0,
             "complete": complete, "ranges": ranges}
 
