@@ -22,10 +22,15 @@ compete for the link for the whole measurement: eight long TCP flows, always
 eight, whatever the measured tool does (aria2c -x8 on a finite file would
 drop connections as its pieces run out, and is one of the measured tools).
 
-kiv-fetch, aria2c -x16 -s16 and axel -n 24 are measured in turn (run 1 of
+kiv-fetch runs once with the link to itself first, for reference (what its
+ranges do without competition: the flow rule should see nearly all the
+traffic as its own). Then kiv-fetch, aria2c -x16 -s16 and axel -n 24 are
+measured in turn (run 1 of
 each, then run 2 of each, ...), so a change in the machine's load falls on
 all of them alike. Each run's share of the link is the tool's body bytes
-(nginx's log of its own server) over the payload the client's end of the
+(nginx's log of its own server: what nginx handed to the tool's connections,
+so bytes a tool cut short by closing a connection count too, and a share can
+come out a little above 100%) over the payload the client's end of the
 link received during the run (its counters from /proc/net/dev less 66
 header bytes a frame: Ethernet 14, IPv4 20, TCP with timestamps 32).
 kiv-fetch's log gives its initial plan, the peak of ranges running at once
@@ -189,6 +194,13 @@ def measure_run(nginx, tool, setup, md5, size, out_dir):
             "complete": complete, "ranges": ranges}
 
 
+def print_row(tool, run, row, competing):
+    flag = "" if row["complete"] else "  INCOMPLETE/BAD"
+    ranges = row["ranges"].summary() if row["ranges"] else ""
+    print(f"{tool:10} {run:>5} {row['wall']:7.1f} {row['own'] / row['wall'] / 1e6:6.1f} {row['share']:6.1%} "
+          f"{row['cpu']:6.2f} {row['code']:>4} {competing:>9}  {ranges}{flag}", flush=True)
+
+
 def report(results, planned_runs):
     print("S3 medians (complete runs; kiv-fetch time / peer time < 1 means kiv-fetch finished first):")
     medians = {}
@@ -243,23 +255,20 @@ def main():
                             address=SERVER_ADDRESS, launcher=server.launcher)
         print(f"\nS3: {size} bytes over a {args.rate} link (tbf burst {args.burst} latency {args.latency}) "
               f"shared with {COMPETING_CONNECTIONS} competing curl downloads; {os.cpu_count()} CPUs")
-        competitor = CompetingDownload(nginx.url("competitor", "big.bin"))
-        time.sleep(WARM_UP)
-        print(f"{'tool':10} {'run':>3} {'time s':>7} {'MB/s':>6} {'share':>6} {'CPU s':>6} {'exit':>4} "
+        print(f"{'tool':10} {'run':>5} {'time s':>7} {'MB/s':>6} {'share':>6} {'CPU s':>6} {'exit':>4} "
               f"{'competing':>9}  ranges (kiv-fetch)")
         out_dir = os.path.join(work, "out")
         setups = tool_setups(args, nginx.url("tool", "big.bin"), md5, out_dir)
+        if "kiv-fetch" in tools:  # for reference: the ranges with the link to itself
+            print_row("kiv-fetch", "alone", measure_run(nginx, "kiv-fetch", setups["kiv-fetch"], md5, size, out_dir), 0)
+        competitor = CompetingDownload(nginx.url("competitor", "big.bin"))
+        time.sleep(WARM_UP)
         results = {tool: [] for tool in tools}
         for number in range(1, args.runs + 1):
             for tool in tools:
                 competing = competitor.running()
-                row = measure_run(nginx, tool, setups[tool], md5, size, out_dir)
-                results[tool].append(row)
-                flag = "" if row["complete"] else "  INCOMPLETE/BAD"
-                ranges = row["ranges"].summary() if row["ranges"] else ""
-                print(f"{tool:10} {number:>3} {row['wall']:7.1f} {row['own'] / row['wall'] / 1e6:6.1f} "
-                      f"{row['share']:6.1%} {row['cpu']:6.2f} {row['code']:>4} {competing:>9}  {ranges}{flag}",
-                      flush=True)
+                results[tool].append(measure_run(nginx, tool, setups[tool], md5, size, out_dir))
+                print_row(tool, number, results[tool][-1], competing)
         return report(results, args.runs)
     finally:
         if competitor:
