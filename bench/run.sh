@@ -7,7 +7,8 @@
 # random moment and restarted, ten times; then S3 (bench/shared_link.py, as
 # root): in a private network namespace, a 512 MiB file over a 300 Mbit/s
 # link (a veth pair to nginx's own namespace, tbf) that 8 curl downloads
-# share the whole time: kiv-fetch, aria2c -x16 -s16 and axel -n 24, three
+# share the whole time (after one reference run of kiv-fetch with the link
+# to itself): kiv-fetch, aria2c -x16 -s16 and axel -n 24, three
 # runs each: time, share of the link, and kiv-fetch's ranges from its log
 # (plan, peak at once, what the flow rule saw); exit code 1 unless kiv-fetch
 # finishes ahead of both and its range count grows above its plan in every
