@@ -154,9 +154,10 @@ class Platform:
         self.output.close()
 
 
-def sandbox_processes(sandbox):
+def sandbox_processes(sandbox, programs_only=False):
     """{pid: host path of its program} of the processes on the machine of
-    `sandbox` (its variable in their environment, or their program in it)."""
+    `sandbox` (its variable in their environment, or their program in it;
+    only the latter with `programs_only`, which is cheaper)."""
     found = {}
     marker = ("KIV_SIM_SANDBOX=" + sandbox).encode() + b"\0"
     for entry in os.listdir("/proc"):
@@ -164,11 +165,16 @@ def sandbox_processes(sandbox):
             continue
         try:
             exe = os.readlink(f"/proc/{entry}/exe")
+            if exe.startswith(sandbox + "/"):
+                found[int(entry)] = exe.removesuffix(" (deleted)")
+                continue
+            if programs_only:
+                continue
             with open(f"/proc/{entry}/environ", "rb") as source:
                 environ = source.read()
         except OSError:
             continue
-        if marker in environ or exe.startswith(sandbox + "/"):
+        if marker in environ:
             found[int(entry)] = exe.removesuffix(" (deleted)")
     return found
 
@@ -188,13 +194,13 @@ class PackageWatch(threading.Thread):
     def run(self):
         while not self.stopping.is_set():
             names = {}
-            for pid, exe in sandbox_processes(self.sandbox).items():
+            for pid, exe in sandbox_processes(self.sandbox, programs_only=True).items():
                 if self.PACKAGE.search(exe):
                     names.setdefault(os.path.basename(exe), []).append(pid)
             for name, pids in names.items():
                 if len(pids) > 1:
                     self.overlaps.append(f"{name} x{len(pids)} (pids {pids})")
-            self.stopping.wait(0.02)
+            self.stopping.wait(0.05)
 
     def stop(self):
         self.stopping.set()
@@ -275,6 +281,16 @@ class Machine:
             return False
         self.end_all()
         return True
+
+    def close_product(self):
+        """The user closes the product's program that a run started (an
+        install over the running product stops at its prompt)."""
+        for pid, exe in sandbox_processes(self.sandbox).items():
+            if os.path.basename(exe) in ("Inkwell.exe", "Mosswell.exe"):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
 
     def end_all(self):
         for pid in sandbox_processes(self.sandbox):
@@ -402,6 +418,7 @@ class InstallerCampaign:
             if after_kill.startswith("CUT"):
                 faults.append("run configuration after the kill " + after_kill)
             resume = after_kill == "resume"
+            machine.close_product()
             code = self.run_to_end(machine, resume, "second")
             second_log = machine.log()[len(first_log):] if machine.log().startswith(first_log) else machine.log()
             if code != 0:
