@@ -62,6 +62,8 @@ def fetch_campaign(args):
             os.makedirs(out_dir)
 
         fresh()
+        time.sleep(0.3)
+        skip = len(nginx.log_lines("S2"))
         started = time.monotonic()
         code = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               timeout=FETCH_TIME_LIMIT).returncode
@@ -69,7 +71,10 @@ def fetch_campaign(args):
         if code != 0 or file_md5(out) != md5:
             print(f"fetch: the uninterrupted download failed (exit {code})")
             return 1
-        print(f"\nfetch: {size >> 20} MiB at limit_rate 4m per connection, {whole:.1f} s uninterrupted; "
+        time.sleep(0.5)
+        over = nginx.served_bytes("S2", skip) - size
+        print(f"\nfetch: {size >> 20} MiB at limit_rate 4m per connection, {whole:.1f} s uninterrupted "
+              f"(nginx sent {over / (1 << 20):.1f} MiB more than the file); "
               f"{args.fetch_runs} runs killed (SIGKILL) at a random moment within it, then restarted")
         worst, wrong = 0, 0
         for run in range(args.fetch_runs):
@@ -77,24 +82,33 @@ def fetch_campaign(args):
             time.sleep(0.3)  # nginx logs a request once it has ended
             skip = len(nginx.log_lines("S2"))
             delay = random.uniform(0.05, whole)
-            first = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(delay)
-            first.send_signal(signal.SIGKILL)
-            first.wait()
-            had = sum(os.path.getsize(f) for f in glob.glob(os.path.dirname(out) + "/*"))
+            events = os.path.join(work, "first.txt")
+            with open(events, "wb") as first_out:
+                first = subprocess.Popen(command, env=env, stdout=first_out, stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                first.send_signal(signal.SIGKILL)
+                first.wait()
+            time.sleep(0.5)
+            served_first = nginx.served_bytes("S2", skip)
+            skip_second = len(nginx.log_lines("S2"))
+            received = last_progress(events)
             try:
                 code = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                       timeout=FETCH_TIME_LIMIT).returncode
             except subprocess.TimeoutExpired:
                 code = "timeout"
             time.sleep(0.5)
+            kept = size - nginx.served_bytes("S2", skip_second)
             twice = max(0, nginx.served_bytes("S2", skip) - size)
             ok = code == 0 and os.path.exists(out) and file_md5(out) == md5
             wrong += 0 if ok else 1
             worst = max(worst, twice)
-            print(f"  run {run + 1:2}: killed after {delay:5.2f} s (files {had / (1 << 20):6.1f} MiB), "
-                  f"fetched twice {twice / (1 << 20):6.1f} MiB, exit {code}, MD5 {'right' if ok else 'WRONG'}",
-                  flush=True)
+            mib = 1 << 20
+            # Sent by nginx before the kill = read by kiv-fetch + left in the
+            # sockets; of what it read, the next run keeps what a record held.
+            print(f"  run {run + 1:2}: killed after {delay:5.2f} s: sent {served_first / mib:6.1f} MiB, read "
+                  f"{received / mib:6.1f}, kept {max(0, kept) / mib:6.1f}; fetched twice {twice / mib:6.1f} MiB, "
+                  f"exit {code}, MD5 {'right' if ok else 'WRONG'}", flush=True)
         limit = args.max_twice_mib << 20
         missed = wrong > 0 or worst > limit
         print(f"fetch summary: {args.fetch_runs - wrong}/{args.fetch_runs} right "
@@ -105,6 +119,17 @@ def fetch_campaign(args):
         if nginx:
             nginx.stop()
         shutil.rmtree(work, ignore_errors=True)
+
+
+def last_progress(events):
+    """The downloaded count of kiv-fetch's last "OnProgress 1 N ..." line."""
+    last = 0
+    with open(events, errors="replace") as source:
+        for line in source:
+            fields = line.split()
+            if len(fields) >= 3 and fields[0] == "OnProgress" and fields[2].isdigit():
+                last = int(fields[2])
+    return last
 
 
 # ------------------------------------------------------------ installer ---
