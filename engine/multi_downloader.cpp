@@ -211,6 +211,12 @@ bool CMultiDownloader::StartAttempt() {
     }
     return true;
   }
+  if (CompleteFromEarlierRun()) {
+    // No range: the attempt goes straight to the checks and the rename.
+    status_ = cache_.OpenTempFile(tempPath_);
+    cached_ = total_.load();
+    return status_ == kStatusSuccess;
+  }
   status_ = cache_.CreateTempFile(tempPath_, total_);
   if (status_ == kStatusSuccess) status_ = cache_.OpenTempFile(tempPath_);
   if (status_ != kStatusSuccess) return false;
@@ -218,6 +224,14 @@ bool CMultiDownloader::StartAttempt() {
   for (const RangeBounds& bounds : HeadFirstBounds(PlanRangeBounds(total_, plannedThreads_, rangeMode_))) {
     CreateRange(bounds.start, bounds.end, bufferSize_, "");
   }
+  return true;
+}
+
+bool CMultiDownloader::CompleteFromEarlierRun() {
+  if (cache_.ServerMd5().size() < 3 || !cache_.CheckFileSize(tempPath_, false) || !cache_.CheckMd5(tempPath_, false)) {
+    return false;
+  }
+  Log(3, "[INFO] multi, the file of an earlier run is complete.");
   return true;
 }
 

@@ -94,6 +94,10 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
   bool AlreadyDownloaded();
   void RunAttempts();
   bool StartAttempt();
+  // The whole package left under the temporary name, its record already cut
+  // off, by a run stopped before the rename; only a digest can tell it from
+  // a file created at full size and never filled.
+  bool CompleteFromEarlierRun();
   void FinishAttempt();
   bool WaitBetweenAttempts();
   void SendFinished();

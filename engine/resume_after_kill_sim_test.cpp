@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -140,6 +141,44 @@ TEST_F(ResumeAfterKillTest, KilledDownloadResumesFromItsPeriodicRecord) {
   std::vector<std::string> log = nginx.AccessLog("127.0.0.2");
   log.erase(log.begin(), log.begin() + long(seen));
   EXPECT_LE(BodyBytesOf(log), missingBytes) << "the second run fetched what was in the file";
+}
+
+// Killed after the last byte, between cutting the record off and the rename:
+// the temporary file holds the whole package without a record. The next run
+// keeps it when the digest proves it, and fetches afresh a file that was
+// only created at full size (killed before its first record).
+TEST_F(ResumeAfterKillTest, AFullTemporaryFileWithoutARecordIsKeptOnlyWhenItsDigestMatches) {
+  const int64_t total = 8 << 20;
+  const std::string data = GeneratedBytes(size_t(total), 22);
+  NginxServer::Options options;
+  options.addresses = {"127.0.0.2"};
+  NginxServer nginx(options);
+  nginx.AddFile("big.bin", data);
+  std::string error;
+  ASSERT_TRUE(nginx.Start(&error)) << error;
+  const std::string url = nginx.Url("127.0.0.2", "big.bin"), md5 = Md5HexUpper(data);
+  struct Case {
+    const char* left;
+    std::string bytes;
+    bool fetched;
+  };
+  for (const Case& c : {Case{"the whole package", data, false}, Case{"a file never filled", std::string(data.size(), '\0'), true}}) {
+    SCOPED_TRACE(c.left);
+    std::filesystem::remove_all(sandbox_ + "/C/dl");
+    std::filesystem::create_directories(sandbox_ + "/C/dl");
+    std::ofstream(sandbox_ + "/C/dl/big.bin.~P2S", std::ios::binary) << c.bytes;
+    const size_t seen = nginx.AccessLog("127.0.0.2").size();
+    pid_t run = StartFetch(url, md5, sandbox_ + "/run.txt");
+    ASSERT_EQ(WaitExit(run), 0) << HostFileText(sandbox_ + "/run.txt");
+    EXPECT_TRUE(HostFileText(sandbox_ + "/C/dl/big.bin") == data);
+    std::vector<std::string> log = nginx.AccessLog("127.0.0.2");
+    log.erase(log.begin(), log.begin() + long(seen));
+    if (c.fetched) {
+      EXPECT_GE(BodyBytesOf(log), total);
+    } else {
+      EXPECT_LT(BodyBytesOf(log), 64 << 10) << "the whole package was fetched again";
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The installer packages: their command lines, their elevated runs one after
 // another, and what each run's exit code does to its task.
+#include <chrono>
+#include <thread>
+
 #include "manager/compat_layer.h"
 #include "manager/download_begin_event.h"
 #include "manager/host_info_file.h"
@@ -14,6 +17,7 @@
 #include "system/log.h"
 #include "system/os_info.h"
 #include "system/process_launch.h"
+#include "system/process_search.h"
 #include "system/registry_records.h"
 #include "system/text_convert.h"
 #include "system/version.h"
@@ -136,6 +140,27 @@ void KivMgr::RunInstaller(DownTask& task, int doneBefore) {
 
 // Runs the package elevated, locked against changes while it runs; a
 // package with known digests must still match one of them under the lock.
+namespace {
+
+// A package runs for minutes at most; one hung for longer no longer holds
+// this run back.
+constexpr int kEarlierRunWaitSeconds = 600;
+
+// A run of the installer stopped while its package ran (killed, or its
+// session ended) leaves the package running on its own: started again, the
+// run waits for it rather than running the same installation beside it.
+void WaitForEarlierPackageRun(const std::wstring& path) {
+  if (!FindProcessByImagePath(path)) return;
+  Log(2, "[WARN] KivMgr InstallTask, package=[%s] still runs from an earlier run; waiting for it.",
+      WideToAnsi(path).c_str());
+  for (int tick = 0; tick < kEarlierRunWaitSeconds * 4 && FindProcessByImagePath(path); ++tick) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  Log(3, "[INFO] KivMgr InstallTask, earlier run %s.", FindProcessByImagePath(path) ? "still runs" : "ended");
+}
+
+}  // namespace
+
 int KivMgr::RunPackage(DownTask& task) {
   const std::wstring path = task.fullPath.Get();
   const std::wstring commandLine = task.installCommandLine.Get();
@@ -150,6 +175,7 @@ int KivMgr::RunPackage(DownTask& task) {
     Log(2, "[WARN] KivMgr InstallTask, compatibility layer=[%s] left out: not a list of known layers.",
         WideToAnsi(task.compatLayer).c_str());
   }
+  WaitForEarlierPackageRun(path);
   const std::wstring digests = task.md5List.Get();
   if (!DigestListNamesAny(digests)) return RunExe(path, commandLine, false);
   return RunExeChecked(path, commandLine, [&](platform::File& locked) {

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "manager/install_run_fixture.h"
+#include "platform/process.h"
 #include "platform/testing/journal_entries.h"
 #include "system/process_launch.h"
 
@@ -36,6 +41,41 @@ TEST_F(InstallRunTest, APackageReachedThroughALinkIsNeitherRunNorDeleted) {
   EXPECT_EQ(ReportedInstalls(10527), std::vector<int>{kRunExeRefused});
   EXPECT_EQ(Runs("victim"), 0) << "the file behind the link ran";
   EXPECT_EQ(access(victim.c_str(), F_OK), 0) << "the file behind the link was deleted";
+}
+
+// A run killed while its package ran left the package running: the next
+// run's installation waits for it instead of running the package beside it.
+TEST_F(InstallRunTest, APackageLeftRunningByAStoppedRunIsNotStartedBesideIt) {
+  packages_.Serve("/inkwell_setup_x86.exe", PackageBytes("inkwell_setup_x86.exe", "step_ms=150\n" + Counter("ink")));
+  DownTask& task = AddTask(10527, kTaskProduct, "/inkwell_setup_x86.exe");
+  task.saveFolder = L"C:\\Users\\Public\\Documents\\Tarnwick\\";
+  ASSERT_TRUE(CreateFolderChain(task.saveFolder));
+  mgr_->BuildInstallPara(L"ENG");
+  Download(kTaskProduct);
+  const std::wstring package = task.fullPath.Get();
+  platform::ProcessStart start;
+  start.commandLine = L"\"" + package + L"\" /VERYSILENT";
+  std::unique_ptr<platform::Process> earlier = platform::StartProcess(start);
+  ASSERT_TRUE(earlier);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> most{0};
+  std::thread watch([&] {
+    while (!done) {
+      std::vector<platform::ProcessEntry> processes;
+      int running = 0;
+      if (platform::SnapshotProcesses(&processes)) {
+        for (const platform::ProcessEntry& p : processes) running += p.imagePath == package ? 1 : 0;
+      }
+      most = std::max(most.load(), running);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  EXPECT_TRUE(mgr_->InstallTask(kTaskProduct));
+  done = true;
+  watch.join();
+  EXPECT_EQ(most.load(), 1) << "the package ran twice at once";
+  EXPECT_EQ(Runs("ink"), 2);
 }
 
 TEST_F(InstallRunTest, OnlyAPlainProgramNameInTheInstallationFolderIsStarted) {
