@@ -239,16 +239,22 @@ def run_shared_link(args):
                            "--tools", args.tools]).returncode
 
 
+def served_random_file(prefix, size):
+    """A work folder with www/big.bin of `size` random bytes for nginx to
+    serve: (work folder, www folder, MD5)."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(work, 0o755)  # nginx's workers read the file as another user
+    root = os.path.join(work, "www")
+    os.makedirs(root)
+    return work, root, write_random_file(os.path.join(root, "big.bin"), size)
+
+
 def run_loopback(args, chosen):
     """S1, S2 and resume: nginx on 127.0.0.2 with a 1 GiB file."""
-    work = tempfile.mkdtemp(prefix="kiv-bench-")
-    os.chmod(work, 0o755)  # nginx's workers read the file as another user
+    size = args.size_mib << 20
+    work, root, md5 = served_random_file("kiv-bench-", size)
     nginx = None
     try:
-        root = os.path.join(work, "www")
-        os.makedirs(root)
-        size = args.size_mib << 20
-        md5 = write_random_file(os.path.join(root, "big.bin"), size)
         print(f"file: {size} bytes, MD5 {md5}; {os.cpu_count()} CPUs")
         nginx = Nginx(work, root, {"S1": (free_port(), None), "S2": (free_port(), "4m")})
         out_dir = os.path.join(work, "out")

@@ -32,7 +32,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import Nginx, file_md5, write_random_file  # noqa: E402
+from bench import Nginx, file_md5, free_port, served_random_file  # noqa: E402
 
 FETCH_TIME_LIMIT = 300    # seconds for one restarted kiv-fetch
 INSTALL_TIME_LIMIT = 240  # seconds for one run of the installer to its end
@@ -42,15 +42,12 @@ SETTLE_LIMIT = 120        # seconds for the fork copy and packages to end
 # ---------------------------------------------------------------- fetch ---
 
 def fetch_campaign(args):
-    work = tempfile.mkdtemp(prefix="kiv-kill-fetch-")
-    os.chmod(work, 0o755)  # nginx's workers read the file as another user
+    size = args.fetch_size_mib << 20
+    work, root, md5 = served_random_file("kiv-kill-fetch-", size)
     nginx = None
     try:
-        root = os.path.join(work, "www")
-        os.makedirs(root)
-        size = args.fetch_size_mib << 20
-        md5 = write_random_file(os.path.join(root, "big.bin"), size)
-        nginx = Nginx(work, root)
+        # The rate of bench.py's S2: each connection held to 4 MB/s.
+        nginx = Nginx(work, root, {"S2": (free_port(), "4m")})
         url = nginx.url("S2", "big.bin")
         out_dir = os.path.join(work, "out")
         env = dict(os.environ, KIV_SIM_SANDBOX=os.path.join(out_dir, "sandbox"))
