@@ -132,10 +132,12 @@ def last_progress(events):
 # ------------------------------------------------------------ installer ---
 
 class Platform:
-    """kiv-platform on ephemeral ports with the demo configuration, its
-    package host at `rate` bytes per second, serving `folder`."""
+    """kiv-platform on ephemeral ports (or, with `default_ports`, on its
+    own, which the installer built for Windows names) with the demo
+    configuration, its package host at `rate` bytes per second (0: as fast
+    as it can), serving `folder`."""
 
-    def __init__(self, program, work, folder, demo_config, rate):
+    def __init__(self, program, work, folder, demo_config, rate, default_ports=False):
         self.data = os.path.join(work, "platform-data")
         config = os.path.join(work, "platform.json")
         with open(demo_config) as source:
@@ -144,9 +146,9 @@ class Platform:
         with open(config, "w") as out:
             json.dump(settings, out)
         self.output = open(os.path.join(work, "platform.out"), "wb")
-        self.process = subprocess.Popen(
-            [program, "--data", self.data, "--folder", folder, "--config", config, "--port", "0",
-             "--package-port", "0", "--bind", "127.0.0.1,127.0.0.2"], stdout=self.output, stderr=subprocess.STDOUT)
+        ports = [] if default_ports else ["--port", "0", "--package-port", "0", "--bind", "127.0.0.1,127.0.0.2"]
+        self.process = subprocess.Popen([program, "--data", self.data, "--folder", folder, "--config", config] + ports,
+                                        stdout=self.output, stderr=subprocess.STDOUT)
         for _ in range(200):
             try:
                 with open(os.path.join(self.data, "ports.json")) as source:
@@ -332,6 +334,22 @@ def phase_of(log):
     return "preparation"
 
 
+def demo_machine(source, build, work, platform):
+    """The demo's machine profile (its scripted user ticks the terms,
+    installs and starts the product) with the product configuration, kept
+    in `work`, naming `platform`'s ports."""
+    with open(os.path.join(source, "resources/product.xml")) as original:
+        xml = original.read()
+    xml = xml.replace(":18443/", f":{platform.port}/").replace(":18480/", f":{platform.package_port}/")
+    product_xml = os.path.join(work, "product.xml")
+    with open(product_xml, "w") as out:
+        out.write(xml)
+    with open(os.path.join(build, "tools/kiv_install/demo_machine.json")) as original:
+        machine = json.load(original)
+    machine["resources"] = {"XML/106": {"file": product_xml}}
+    return machine
+
+
 class InstallerCampaign:
     def __init__(self, args, work):
         self.args = args
@@ -346,15 +364,7 @@ class InstallerCampaign:
         rate = max(1, os.path.getsize(product) // args.download_seconds)
         self.platform = Platform(os.path.join(build, "tools/kiv_platform/kiv-platform"), work, packages,
                                  os.path.join(args.source, "tools/kiv_platform/demo/platform.json"), rate)
-        with open(os.path.join(args.source, "resources/product.xml")) as source:
-            xml = source.read()
-        xml = xml.replace(":18443/", f":{self.platform.port}/").replace(":18480/", f":{self.platform.package_port}/")
-        product_xml = os.path.join(work, "product.xml")
-        with open(product_xml, "w") as out:
-            out.write(xml)
-        with open(os.path.join(build, "tools/kiv_install/demo_machine.json")) as source:
-            machine = json.load(source)
-        machine["resources"] = {"XML/106": {"file": product_xml}}
+        machine = demo_machine(args.source, build, work, self.platform)
         self.profile = os.path.join(work, "machine.json")
         with open(self.profile, "w") as out:
             json.dump(machine, out)

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,7 +33,27 @@ void AskStop(int) { stopAsked = true; }
 // Bound request sizes: an upload of 16 MiB with its multipart framing.
 constexpr size_t kMaxPayload = kiv_platform::kMaxUploadBody + (64u << 10);
 
+// cpp-httplib listens with a backlog of 5 (fixed in Debian's built
+// library): the two dozen connections a download opens at once overflow
+// it, and the handshakes dropped are tried again only a second later. Each
+// server's socket is noted as it is made and, once bound, listened on again
+// with the system's bound (Linux takes a new backlog so).
+std::map<const httplib::Server*, socket_t> listenSockets;
+
+void NoteListenSocket(httplib::Server& server) {
+  server.set_socket_options([&server](socket_t socket) {
+    httplib::default_socket_options(socket);
+    listenSockets[&server] = socket;
+  });
+}
+
+void WidenBacklog(const httplib::Server& server) {
+  auto noted = listenSockets.find(&server);
+  if (noted != listenSockets.end()) ::listen(noted->second, SOMAXCONN);
+}
+
 void Harden(httplib::Server& server, PlatformContext& context) {
+  NoteListenSocket(server);
   server.set_payload_max_length(kMaxPayload);
   server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
     response.status = 500;
@@ -86,6 +108,7 @@ int BindAll(const Servers& servers, const std::vector<std::string>& addresses,
     } else if (!servers[i]->bind_to_port(addresses[i], port)) {
       return -1;
     }
+    WidenBacklog(*servers[i]);
   }
   return port;
 }

@@ -34,15 +34,17 @@ void KeepPace(int64_t bytesPerSecond, std::chrono::steady_clock::time_point star
 
 // Every package request is recorded: the file, the range asked, the
 // answer's status and the body bytes sent, so that a run's fetched bytes
-// can be told.
+// can be told; and when the body's first bytes went out, so that the wait
+// for them can be told too (bench/user_wait.py).
 void Record(PlatformContext& context, const std::string& method, const std::string& range, const std::string& name,
-            int status, uint64_t sent) {
+            int status, uint64_t sent, const std::string& firstSent = "") {
   cJSON* line = cJSON_CreateObject();
   cJSON_AddStringToObject(line, "method", method.c_str());
   cJSON_AddStringToObject(line, "path", (std::string(kPackagePath) + name).c_str());
   cJSON_AddStringToObject(line, "range", range.c_str());
   cJSON_AddNumberToObject(line, "status", status);
   cJSON_AddNumberToObject(line, "sent", static_cast<double>(sent));
+  if (!firstSent.empty()) cJSON_AddStringToObject(line, "first_sent", firstSent.c_str());
   context.store.Append("packages", line);
 }
 
@@ -85,10 +87,11 @@ void AddPackageRoutes(httplib::Server& server, PlatformContext& context) {
                }
                const int64_t rate = host.bytesPerSecond;
                auto sent = std::make_shared<uint64_t>(0);
+               auto firstSent = std::make_shared<std::string>();
                const auto start = std::chrono::steady_clock::now();
                response.set_content_provider(
                    static_cast<size_t>(size), "application/octet-stream",
-                   [file, rate, sent, start](size_t offset, size_t length, httplib::DataSink& sink) {
+                   [file, rate, sent, firstSent, start](size_t offset, size_t length, httplib::DataSink& sink) {
                      char buffer[16384];
                      file->clear();
                      file->seekg(static_cast<std::streamoff>(offset));
@@ -97,12 +100,14 @@ void AddPackageRoutes(httplib::Server& server, PlatformContext& context) {
                      std::streamsize got = file->gcount();
                      if (got <= 0) return false;
                      KeepPace(rate, start, *sent += static_cast<uint64_t>(got));
-                     return sink.write(buffer, static_cast<size_t>(got));
+                     const bool written = sink.write(buffer, static_cast<size_t>(got));
+                     if (written && firstSent->empty()) *firstSent = UtcNowText();
+                     return written;
                    },
                    // When the body ended or the client went away.
                    [&context, method = request.method, range = request.get_header_value("Range"), name,
                     status = request.ranges.empty() ? 200 : 206,
-                    sent](bool) { Record(context, method, range, name, status, *sent); });
+                    sent, firstSent](bool) { Record(context, method, range, name, status, *sent, *firstSent); });
              });
 }
 

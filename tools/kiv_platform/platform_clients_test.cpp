@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "config/product_config.h"
 #include "config/server_xml.h"
@@ -307,6 +311,30 @@ TEST_F(PlatformClientsTest, EngineDownloadsAPackageInRangesWithItsDigest) {
   std::filesystem::remove_all(sandbox);
 }
 
+// A download opens two dozen connections at once, two downloads twice as
+// many: the package host takes them all at once, none waits for its
+// handshake to be tried again a second later.
+TEST_F(PlatformClientsTest, ThePackageHostTakesTheConnectionsOfTwoDownloadsAtOnce) {
+  const std::wstring url = Utf8ToWide(PackageBase() + "inkwell_setup_x86.exe");
+  constexpr int kConnections = 48;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kConnections; ++i) {
+    clients.emplace_back([&answered, &url, i] {
+      const std::string range = "Range: bytes=" + std::to_string(i * 1000) + "-" + std::to_string(i * 1000 + 999);
+      int curl = -1;
+      if (ns_VYN::CurlRequest(ns_VYN::kCurlGet, url, {range}, false, true, "", &curl).rfind("HTTP/1.1 206", 0) == 0) {
+        ++answered;
+      }
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(answered, kConnections);
+  EXPECT_LT(took, std::chrono::milliseconds(900));
+}
+
 TEST_F(PlatformClientsTest, PackagesAreServedWithByteRanges) {
   std::wstring url = Utf8ToWide(PackageBase() + "inkwell_setup_x86.exe");
   EXPECT_EQ(ns_VYN::GetRemoteFileSize(url, L""), 100000);
@@ -335,6 +363,34 @@ TEST_F(PlatformClientsTest, PackagesAreServedWithByteRanges) {
   EXPECT_THAT(ns_VYN::CurlRequest(ns_VYN::kCurlGet, Utf8ToWide(PackageBase() + "..%2F..%2Fplatform.json"), {}, false,
                                   true, "", &curl),
               ::testing::StartsWith("HTTP/1.1 404"));
+
+  // Each answer is recorded once it has ended (a body's after the client
+  // has it): its range, status and body bytes, and for a body the moment
+  // its first bytes went out, which is no later than the record.
+  std::map<std::string, const cJSON*> records;
+  std::vector<JsonPtr> lines;
+  for (int wait = 0; wait < 100 && records.size() < std::size(cases); ++wait) {
+    lines = LinesAt("packages", "/packages/inkwell_setup_x86.exe");
+    records.clear();
+    for (const JsonPtr& line : lines) {
+      if (TextAt(line.get(), "method") == "GET") records[TextAt(line.get(), "range")] = line.get();
+    }
+    if (records.size() < std::size(cases)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (const Case& c : cases) {
+    const cJSON* record = records[c.range];
+    ASSERT_TRUE(record) << c.range;
+    EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(record, "status")->valueint, std::stoi(c.status)) << c.range;
+    EXPECT_EQ(cJSON_GetObjectItemCaseSensitive(record, "sent")->valuedouble, static_cast<double>(c.bytes.size()))
+        << c.range;
+    const std::string firstSent = TextAt(record, "first_sent");
+    if (c.bytes.empty()) {
+      EXPECT_EQ(firstSent, "") << c.range;
+    } else {
+      EXPECT_EQ(firstSent.size(), TextAt(record, "time").size()) << c.range;
+      EXPECT_LE(firstSent, TextAt(record, "time")) << c.range;
+    }
+  }
 }
 
 }  // namespace
