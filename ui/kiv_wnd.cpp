@@ -92,6 +92,11 @@ void KivWnd::OnInit() {
   LayOutAgreementLine();
 }
 
+void KivWnd::OnFirstOnScreen() {
+  Log(3, "[INFO] KivWnd on screen, page_visible=[%d][%d][%d][%d].", c_->before->IsVisible() ? 1 : 0,
+      c_->download->IsVisible() ? 1 : 0, c_->after->IsVisible() ? 1 : 0, c_->failed->IsVisible() ? 1 : 0);
+}
+
 void KivWnd::FindControls() {
   Controls& c = *c_;
   c.caption = FindControl(L"lay_caption");

@@ -54,6 +54,9 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
   std::string LayoutFile() const override { return "skin.xml"; }
   std::wstring WindowClassName() const override { return L"KIV"; }
   void OnInit() override;
+  // Logs the moment the user first sees the window (the first page's wait
+  // is measured from it, bench/user_wait.py).
+  void OnFirstOnScreen() override;
   void OnNotify(const toolkit::Notify& notify) override;
   bool HandleOwnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result) override;
   bool FilterKey(uint32_t virtualKey) override;
@@ -239,8 +242,11 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
   // run) when the run ends first. From worker threads only.
   bool RunOnUiThread(std::function<void()> work);
   void RunQueuedWork();
-  // Sleeps up to `ms`; false when the run ends meanwhile.
-  bool SleepUnlessExit(int ms);
+  // Sleeps up to `ms`, or until `ready` holds when the run's threads are
+  // woken (WakeRunThreads); false when the run ends meanwhile.
+  bool SleepUnlessExit(int ms, const std::function<bool()>& ready = nullptr);
+  // Wakes the sleeping run threads to look again at what they wait for.
+  void WakeRunThreads();
   // Sets the threads' stop signal and wakes them.
   void RequestExit();
 
@@ -270,6 +276,7 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
   std::thread prepareThread_, downloadThread_, installThread_;
   std::atomic<bool> prepareRunning_{false};
   std::atomic<bool> prepared_{false};       // the preparation and its window changes are done
+  std::atomic<bool> installWork_{false};    // a download ended: the install monitor looks again
   std::atomic<bool> failedShown_{false};    // the failed page is up: the install monitor stops
   std::atomic<bool> downloadShown_{false};  // the downloading page is up
   std::atomic<bool> bannerComplete_{false}, bannerAbsent_{true};

@@ -130,7 +130,13 @@ void KivWnd::OnDownloadProgress(int64_t totalBytes, int64_t doneBytes, int taskC
 
 void KivWnd::OnFinished(DownTask& task, int result) {
   Log(3, "[INFO] KivWnd OnFinished, result=[%d].", result);
-  if (result == 0) return;
+  if (result == 0) {
+    // Its package is installed now, not at the install monitor's next
+    // look; a failed download's retry keeps the monitor's pace.
+    installWork_ = true;
+    WakeRunThreads();
+    return;
+  }
   if (result == kCancelled) {
     // Only the product's cancel is the user's close; the others follow it.
     if (task.kind == kProductKind) {

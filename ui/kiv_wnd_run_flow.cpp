@@ -115,9 +115,16 @@ void KivWnd::RequestExit() {
   uiWorkDone_.notify_all();
 }
 
-bool KivWnd::SleepUnlessExit(int ms) {
+bool KivWnd::SleepUnlessExit(int ms, const std::function<bool()>& ready) {
   std::unique_lock<std::mutex> hold(uiWorkLock_);
-  return !uiWorkDone_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return exitRequested_.load(); });
+  uiWorkDone_.wait_for(hold, std::chrono::milliseconds(ms), [&] { return exitRequested_ || (ready && ready()); });
+  return !exitRequested_;
+}
+
+void KivWnd::WakeRunThreads() {
+  // Through the lock: a thread between its check and its wait still wakes.
+  { std::lock_guard<std::mutex> hold(uiWorkLock_); }
+  uiWorkDone_.notify_all();
 }
 
 void KivWnd::InitAnalytics(const std::wstring& langCode) {
@@ -143,6 +150,7 @@ void KivWnd::Prepare() {
   if (exitRequested_) return;
   if (!RunOnUiThread([this] { OnPrepared(); })) return;
   prepared_ = true;
+  WakeRunThreads();
   if (!IsWow64() && mgr_.IsNotSupportX86()) {
     RunOnUiThread([this] {
       ShowNotSupportX86Prompt();
@@ -188,7 +196,7 @@ void KivWnd::Download() {
   Log(3, "[INFO] KivWnd Download");
   stats_.SetText("preinstalled", IsProductInstalled(brand_, static_cast<uint32_t>(productId_)) ? L"1" : L"0");
   while (!prepared_) {
-    if (exitRequested_ || !SleepUnlessExit(kPrepareWaitStepMs)) {
+    if (exitRequested_ || !SleepUnlessExit(kPrepareWaitStepMs, [this] { return prepared_.load(); })) {
       Log(2, "[WARN] KivWnd Download, stop.");
       return;
     }
@@ -303,7 +311,9 @@ void KivWnd::InstallMonitor() {
       break;
     }
     RedownloadQueued();
-    SleepUnlessExit(kInstallPollMs);
+    // Until the next look, or at once when a download ends meanwhile: its
+    // package is installed without waiting out the poll.
+    SleepUnlessExit(kInstallPollMs, [this] { return installWork_.exchange(false); });
   }
   RunOnUiThread([this] { KillTimer(c_->progress, kProgressTimer); });
 }

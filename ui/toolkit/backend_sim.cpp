@@ -3,6 +3,8 @@
 // tests and the demo read the control tree instead.
 #include "ui/toolkit/backend.h"
 
+#include "ui/toolkit/window.h"
+
 namespace toolkit::backend {
 
 void Attach(Window&) {}
@@ -15,7 +17,8 @@ bool ReportsMoves() { return false; }
 
 void SetIcon(Window&, int) {}
 
-void Repaint(Window&) {}
+// Nothing to draw: what a repaint would draw is there at once.
+void Repaint(Window& window) { window.Painted(); }
 
 // The toolkit window keeps its own enabled state; nothing else takes input.
 void EnableInput(platform::WindowHandle, bool) {}

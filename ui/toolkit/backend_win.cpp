@@ -47,6 +47,7 @@ LRESULT CALLBACK ToolkitProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     HDC dc = BeginPaint(hwnd, &paint);
     PaintWindow(*window, dc);
     EndPaint(hwnd, &paint);
+    window->Painted();
     return 0;
   }
   if (window && message == WM_ERASEBKGND) return 1;  // the painter covers everything

@@ -108,6 +108,12 @@ void Window::Invalidate() {
   backend::Repaint(*this);
 }
 
+void Window::Painted() {
+  if (!visible_ || wasOnScreen_) return;
+  wasOnScreen_ = true;
+  OnFirstOnScreen();
+}
+
 void Window::SendNotify(const Notify& notify) { OnNotify(notify); }
 
 platform::WindowRect Window::WindowRect() const {

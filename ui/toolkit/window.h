@@ -59,6 +59,10 @@ class Window {
   // that deletes itself here is to be closed by a posted WM_CLOSE, not from
   // inside its own handlers, which would return into a deleted window.
   virtual void OnFinalMessage() {}
+  // Once, when the window is on the screen for the first time: when the
+  // Win32 backend has painted it shown, or the headless one was asked to
+  // show it (its control tree is the screen).
+  virtual void OnFirstOnScreen() {}
 
   // --- Controls.
   Control* Root() const { return root_.get(); }
@@ -79,6 +83,9 @@ class Window {
   // Places every control again; done before input and when asked.
   void Layout();
   void Invalidate();
+  // The backend has brought the window's look to the screen (see
+  // OnFirstOnScreen); a hidden window's paint does not count.
+  void Painted();
   // Delivers a notification to OnNotify (controls call it).
   void SendNotify(const Notify& notify);
 
@@ -142,7 +149,7 @@ class Window {
   bool shiftHeld_ = false, ctrlHeld_ = false;
   Control* pressed_ = nullptr;
   Control* hot_ = nullptr;
-  bool layoutDirty_ = true, visible_ = false, enabled_ = true;
+  bool layoutDirty_ = true, visible_ = false, enabled_ = true, wasOnScreen_ = false;
   bool modal_ = false, modalDone_ = false;
   int modalResult_ = 0;
 };

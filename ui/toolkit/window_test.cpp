@@ -57,6 +57,7 @@ class TestWindow : public Window {
   }
   bool FilterKey(uint32_t key) override { return swallowEscape && key == kVkEscape; }
   void OnFinalMessage() override { finalMessage = true; }
+  void OnFirstOnScreen() override { ++firstOnScreen; }
 
   struct Seen {
     uint32_t message;
@@ -64,6 +65,7 @@ class TestWindow : public Window {
     std::thread::id thread;
   };
   bool initialised = false, finalMessage = false, keepOnSystemClose = false, swallowEscape = false;
+  int firstOnScreen = 0;
   std::vector<std::wstring> notes;
   std::vector<Seen> messages;
 
@@ -264,6 +266,25 @@ TEST_F(WindowTest, ControlTimersFireUntilKilledAndWindowTimersComeAsMessages) {
   ASSERT_TRUE(window_.SetTimer(close, 1990, 60000));
   EXPECT_TRUE(user_.FireTimer(L"btn_close", 1990));
   EXPECT_EQ(window_.notes.back(), L"timer:btn_close:1990");
+}
+
+// The first moment on the screen is told once: not for repaints while the
+// window is hidden, once it is shown (and, on Windows, painted), not again
+// for later paints or another showing.
+TEST_F(WindowTest, TellsOnceWhenItIsFirstOnTheScreen) {
+  window_.Invalidate();
+  MessageLoop::Instance().RunFor(milliseconds(100));
+  EXPECT_EQ(window_.firstOnScreen, 0);
+  window_.Show(true);
+  for (int wait = 0; wait < 100 && window_.firstOnScreen == 0; ++wait) {
+    MessageLoop::Instance().RunFor(milliseconds(20));
+  }
+  EXPECT_EQ(window_.firstOnScreen, 1);
+  window_.Show(false);
+  window_.Show(true);
+  window_.Invalidate();
+  MessageLoop::Instance().RunFor(milliseconds(100));
+  EXPECT_EQ(window_.firstOnScreen, 1);
 }
 
 TEST_F(WindowTest, MessagesPostedFromOtherThreadsAreHandledOnTheLoopsThread) {
