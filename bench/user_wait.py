@@ -167,11 +167,19 @@ def measure(watch, launched, platform, folder):
             "runs": sum(runs), "ratio": installation / (transfer + sum(runs)), "packages": len(urls)}
 
 
-def wait_for_line(watch, text, name, limit):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline and watch.first(text, name) is None:
-        time.sleep(0.05)
-    return watch.first(text, name) is not None
+def run_to_end(process, watch):
+    """Waits for the installer's end (its exit code, or "timeout"), then
+    for its fork copy's, which installs the companion in the background."""
+    try:
+        code = process.wait(timeout=RUN_LIMIT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        code = "timeout"
+    if watch.first("Fork install dependent") is not None:
+        deadline = time.monotonic() + SETTLE_LIMIT
+        while time.monotonic() < deadline and watch.first(FORK_END_LINE, "twForkKIV.log") is None:
+            time.sleep(0.05)
+    return code
 
 
 # ---------------------------------------------------------- the machines ---
@@ -198,13 +206,7 @@ def sim_runs(args, work):
             watch.start()
             launched = time.time()
             process = machine.start(False, "installer")
-            try:
-                code = process.wait(timeout=RUN_LIMIT)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                code = "timeout"
-            if watch.first("Fork install dependent") is not None:
-                wait_for_line(watch, FORK_END_LINE, "twForkKIV.log", SETTLE_LIMIT)
+            code = run_to_end(process, watch)
             machine.settle()
             watch.stop()
             watch.save(os.path.join(folder, "timeline.txt"), launched)
@@ -254,13 +256,7 @@ def wine_run(args, work, prefix, platform, run):
         launched = time.time()
         process = subprocess.Popen(["wine", args.win_installer], env=env, stdout=output, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
-        try:
-            code = process.wait(timeout=RUN_LIMIT)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            code = "timeout"
-    if watch.first("Fork install dependent") is not None:
-        wait_for_line(watch, FORK_END_LINE, "twForkKIV.log", SETTLE_LIMIT)
+    code = run_to_end(process, watch)
     # The programs the run started show their windows until closed.
     for title, limit in (("Mosswell", "2000"), ("Inkwell", "10000")):
         subprocess.run(["wine", args.close_window, "KivDemoApp", title, limit], env=env,
