@@ -86,6 +86,11 @@ class KivInstallRunTest : public kiv_platform::testing::PlatformProcessTest {
                           cJSON_CreateString(productXml.c_str()));
     UseProfile();
   }
+  // Starts the platform again with every package answer held to
+  // `bytesPerSecond`.
+  void RestartPlatformAtPace(uint64_t bytesPerSecond) {
+    RestartPlatform(("{\"bytes_per_second\": " + std::to_string(bytesPerSecond) + "}").c_str());
+  }
   // The machine of profile_ for this process and its children.
   void UseProfile() {
     std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_PrintUnformatted(profile_.get()), cJSON_free);

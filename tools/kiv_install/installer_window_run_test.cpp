@@ -12,6 +12,9 @@ using namespace kiv_install_testing;
 // ticks the terms, clicks install, waits for the last page and starts the
 // product; the screen is drawn on the output as it goes.
 TEST_F(KivInstallRunTest, TheInstallerInstallsThroughItsWindowAndStartsTheProduct) {
+  // Each of the product's 24 answers held to about 3 s, so that the bar is
+  // seen between its ends.
+  RestartPlatformAtPace(fs::file_size(folder_ + "/inkwell_setup_x64.exe") / 24 / 3);
   ASSERT_EQ(RunInstallerWindow(), 0) << InstallerLog();
   EXPECT_THAT(output_, HasSubstr("[x] "));                                 // the terms ticked
   EXPECT_THAT(output_, ::testing::ContainsRegex("\\[#+\\.*\\] [0-9]+%"));  // the bar moving
@@ -106,7 +109,7 @@ TEST_F(KivInstallRunTest, ARunKilledWhileDownloadingResumesWithoutAClickAndFetch
   const std::string served = folder_ + "/inkwell_setup_x64.exe";
   ASSERT_EQ(RunToExit("/bin/bash", {KIV_CONFIGURE_PACKAGE, padded, served}, {}, &output_), 0) << output_;
   const uint64_t size = fs::file_size(served);
-  RestartPlatform(("{\"bytes_per_second\": " + std::to_string(size / 120) + "}").c_str());
+  RestartPlatformAtPace(size / 120);
 
   const pid_t first = StartInstallerWindow();
   ASSERT_GT(first, 0);
@@ -144,9 +147,7 @@ TEST_F(KivInstallRunTest, ARunKilledWhileDownloadingResumesWithoutAClickAndFetch
 // and the crash reaches the platform in the run's report.
 TEST_F(KivInstallRunTest, ACrashDuringTheDownloadLeavesADumpAndIsReported) {
   const std::wstring dump = L"C:\\Users\\me\\Downloads\\kiv.exe.dmp";  // where the machine keeps the installer
-  RestartPlatform(
-      ("{\"bytes_per_second\": " + std::to_string(fs::file_size(folder_ + "/inkwell_setup_x64.exe") / 30) + "}")
-          .c_str());
+  RestartPlatformAtPace(fs::file_size(folder_ + "/inkwell_setup_x64.exe") / 30);
   const pid_t installer = StartInstallerWindow();
   ASSERT_GT(installer, 0);
   // Once the download's file exists, the download runs.
