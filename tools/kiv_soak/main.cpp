@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
 
   const std::string work = platform::testing::MakeTempHostFolder("kiv-soak-");
   std::string error;
-  if (work.empty() || !platform::sim::UseMachine(kiv_soak::HostsProfile(options.runs), work + "/machine", &error)) {
+  if (work.empty() || !platform::sim::UseMachine(kiv_soak::HostsProfile(kiv_soak::MakeSoakPlan(options.seed, options.runs)), work + "/machine", &error)) {
     std::fprintf(stderr, "kiv-soak: no machine for the soak: %s\n", error.c_str());
     return 1;
   }

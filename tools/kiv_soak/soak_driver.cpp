@@ -215,7 +215,7 @@ void Soak::Conclude(const SoakRun& run, int status, const InFlight& flight) {
       fault = false;
     } else if (run.UndetectableWithoutDigest()) {
       ++report_.undetectableAccepted;
-      verdict = "other file accepted (same size, no md5)";
+      verdict = "other file accepted (only a digest could tell)";
       fault = false;
     } else {
       ++report_.corruptAccepted;
@@ -224,10 +224,16 @@ void Soak::Conclude(const SoakRun& run, int status, const InFlight& flight) {
   } else {
     ++report_.failures[status];
     verdict = "status " + std::to_string(status);
-    fault = platform::FileExists(path);
-    if (fault) {
+    fault = false;
+    if (run.Recoverable()) {
+      ++report_.unrecovered;
+      verdict += ", NOT RECOVERED";
+      fault = true;
+    }
+    if (platform::FileExists(path)) {
       ++report_.failedLeavingFile;
       verdict += ", FILE LEFT UNDER ITS NAME";
+      fault = true;
     }
   }
   ++report_.finished;

@@ -18,8 +18,10 @@ class Draw {
     return low + int64_t(engine_() % uint64_t(high - low + 1));
   }
   bool Chance(int percent) { return Between(1, 100) <= percent; }
-  // Sizes from 1 KiB to 6 MiB, as many small as large (log-uniform).
+  // Sizes from 1 KiB to 6 MiB, as many small as large (log-uniform), and
+  // one in ten from 8 to 40 MiB, large enough for the ranges to grow and split.
   int64_t PackageSize() {
+    if (Chance(10)) return Between(8 << 20, 40 << 20);
     const double exponent = 10.0 + double(Between(0, 1000)) / 1000.0 * (std::log2(6.0 * 1048576) - 10.0);
     return int64_t(std::pow(2.0, exponent)) + Between(0, 999);
   }
@@ -35,6 +37,7 @@ SoakRun DrawRun(int index, Draw* draw) {
   run.size = draw->PackageSize();
   run.dataSeed = draw->Seed();
   run.withMd5 = index % 2 == 0;
+  run.addresses = draw->Chance(50) ? 2 : 3;
   run.fault = SoakFault(draw->Between(0, kFaultKinds - 1));
   HttpFault& fault = run.httpFault;
   switch (run.fault) {
@@ -64,7 +67,7 @@ SoakRun DrawRun(int index, Draw* draw) {
       run.faultyRequests = int(draw->Between(1, 30));
       break;
     case SoakFault::kOtherFile:
-      run.oddAddress = int(draw->Between(0, int64_t(kSoakAddresses.size()) - 1));
+      run.oddAddress = int(draw->Between(0, run.addresses - 1));
       run.oddSize = draw->Chance(50) ? run.size : std::max<int64_t>(1, run.size + draw->Between(-4096, 4096));
       break;
     case SoakFault::kDrip:
@@ -126,13 +129,11 @@ std::string UrlOf(const SoakRun& run, uint16_t port) {
   return "http://" + HostOf(run) + ":" + std::to_string(port) + PathOf(run);
 }
 
-std::string HostsProfile(int runs) {
-  std::string addresses;
-  for (const std::string& address : kSoakAddresses) addresses += (addresses.empty() ? "\"" : ",\"") + address + "\"";
+std::string HostsProfile(const std::vector<SoakRun>& plan) {
   std::string hosts;
-  for (int index = 0; index < runs; ++index) {
-    SoakRun run;
-    run.index = index;
+  for (const SoakRun& run : plan) {
+    std::string addresses;
+    for (int i = 0; i < run.addresses; ++i) addresses += (i == 0 ? "\"" : ",\"") + kSoakAddresses[size_t(i)] + "\"";
     hosts += (hosts.empty() ? "\"" : ",\"") + HostOf(run) + "\":[" + addresses + "]";
   }
   return "{\"hosts\":{" + hosts + "}}";
@@ -152,7 +153,7 @@ std::string Describe(const SoakRun& run) {
       text += " at " + std::to_string(fault.truncateAt) + " B";
       break;
     case SoakFault::kOtherFile:
-      text += " on " + kSoakAddresses[size_t(run.oddAddress)] + ", " +
+      text += " on " + kSoakAddresses[size_t(run.oddAddress)] + " of " + std::to_string(run.addresses) + ", " +
               (run.oddSize == run.size ? "same size" : std::to_string(run.oddSize) + " B");
       break;
     case SoakFault::kDrip:

@@ -24,7 +24,8 @@ enum class SoakFault {
 inline constexpr int kFaultKinds = 8;
 const char* FaultName(SoakFault fault);
 
-// The package host's addresses, all on one port.
+// The package host's addresses, all on one port; a run's host name has the
+// first two or all three.
 inline const std::vector<std::string> kSoakAddresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4"};
 
 struct SoakRun {
@@ -38,14 +39,30 @@ struct SoakRun {
   int faultyRequests = 0;
   bool probesToo = false;
   platform::testing::HttpFault httpFault;  // what those requests meet
+  int addresses = 3;  // of kSoakAddresses
   // kOtherFile: the address that serves OtherFileOf(run).
   int oddAddress = 0;
   int64_t oddSize = 0;
 
-  // A different file of the same size: nothing but a digest tells it apart.
-  bool UndetectableWithoutDigest() const { return fault == SoakFault::kOtherFile && oddSize == size && !withMd5; }
+  // Without a digest nothing tells the other file from the package when it
+  // has the same size, or when two addresses disagree on the size and the
+  // host's vote, a tie, keeps the smaller one: the other file's.
+  bool UndetectableWithoutDigest() const {
+    return fault == SoakFault::kOtherFile && !withMd5 && (oddSize == size || (addresses == 2 && oddSize < size));
+  }
+  // The engine is built to end this run with the package: its fault passes
+  // (the requests asked again or the attempts repeated meet none), or the
+  // host's vote leaves out the address with the other file. Else a failure
+  // status may be right: a burst that meets every size probe, or another
+  // file that only the digest tells apart.
+  bool Recoverable() const {
+    if (fault == SoakFault::kServerErrors) return !probesToo;
+    if (fault == SoakFault::kOtherFile) return oddSize != size && (addresses == 3 || oddSize > size);
+    return true;
+  }
 };
 
+// Packages of 1 KiB to 6 MiB, one in ten of 8 to 40 MiB.
 std::vector<SoakRun> MakeSoakPlan(uint64_t seed, int runs);
 
 std::string PackageBytes(const SoakRun& run);
@@ -55,8 +72,8 @@ std::string OtherFileOf(const SoakRun& run);
 std::string HostOf(const SoakRun& run);
 std::string PathOf(const SoakRun& run);
 std::string UrlOf(const SoakRun& run, uint16_t port);
-// The machine profile that maps every run's host to kSoakAddresses.
-std::string HostsProfile(int runs);
+// The machine profile that maps every run's host to its addresses.
+std::string HostsProfile(const std::vector<SoakRun>& plan);
 // One line that says what the run meets ("drip 1500 ms x2, 3145728 B, md5").
 std::string Describe(const SoakRun& run);
 

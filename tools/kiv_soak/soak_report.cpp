@@ -16,7 +16,8 @@ const char* Met(bool met) { return met ? "ok" : "MISSED"; }
 }  // namespace
 
 bool SoakReport::TargetsMet() const {
-  return corruptAccepted == 0 && hangs == 0 && failedLeavingFile == 0 && mostThreads <= threadBound &&
+  return corruptAccepted == 0 && hangs == 0 && failedLeavingFile == 0 && unrecovered == 0 &&
+         mostThreads <= threadBound &&
          (!judgeMemory || peakResident <= memoryBound);
 }
 
@@ -33,13 +34,14 @@ std::vector<std::string> SoakReport::Summary() const {
   }
   lines.push_back("  failure status:                     " + std::to_string(failed) + (byStatus.empty() ? "" : " (") +
                   byStatus + (byStatus.empty() ? "" : " )"));
-  lines.push_back("  other file of the same size, no MD5: " + std::to_string(undetectableAccepted) +
-                  " accepted (nothing but a digest tells them apart)");
+  lines.push_back("  other file where only a digest tells: " + std::to_string(undetectableAccepted) +
+                  " accepted (no MD5; same size, or the smaller of two addresses' sizes)");
   lines.push_back("  corrupt file accepted:              " + std::to_string(corruptAccepted) + "  " +
                   Met(corruptAccepted == 0));
   lines.push_back("  hangs past the bound:               " + std::to_string(hangs) + "  " + Met(hangs == 0));
   lines.push_back("  failed, file left under its name:   " + std::to_string(failedLeavingFile) + "  " +
                   Met(failedLeavingFile == 0));
+  lines.push_back("  failed where the engine recovers:   " + std::to_string(unrecovered) + "  " + Met(unrecovered == 0));
   lines.push_back("  most threads:                       " + std::to_string(mostThreads) + " (bound " +
                   std::to_string(threadBound) + " = " + std::to_string(threadsBefore) + " before + " +
                   std::to_string(threadBound - threadsBefore) + " engine)  " + Met(mostThreads <= threadBound));

@@ -21,12 +21,13 @@ struct SoakReport {
   int finished = 0;  // downloads that ended (or hung and were given up)
   int rightFile = 0;
   // Reported successful with another file than the package: never allowed,
-  // except in the one case nothing but a digest could tell (a file of the
-  // same size on one address, no MD5 given), which is counted apart.
+  // except where nothing but a digest could tell and none was given
+  // (SoakRun::UndetectableWithoutDigest), which is counted apart.
   int corruptAccepted = 0;
   int undetectableAccepted = 0;
   int hangs = 0;
   int failedLeavingFile = 0;  // failed, yet a file under the package's name
+  int unrecovered = 0;        // failed although SoakRun::Recoverable
   std::map<int, int> failures;  // by final status
   std::vector<std::string> faultsSeen;  // one line per corrupt file or hang
 

@@ -13,16 +13,19 @@ namespace kiv_soak {
 namespace {
 
 constexpr int kRuns = 20;
-// A seed whose first twenty runs meet every kind of fault.
-constexpr uint64_t kSeed = 7;
+// A seed whose first twenty runs meet every kind of fault (a range ignored
+// with no MD5 to catch a misplaced body, a different file the vote leaves
+// out), one of them with a large package.
+constexpr uint64_t kSeed = 205;
 
 class SoakTest : public platform::testing::SimMachineTest {};
 
 TEST_F(SoakTest, ShortSoakAcceptsNoCorruptFileAndNeverHangs) {
+  const std::vector<SoakRun> plan = MakeSoakPlan(kSeed, kRuns);
   std::set<SoakFault> kinds;
-  for (const SoakRun& run : MakeSoakPlan(kSeed, kRuns)) kinds.insert(run.fault);
+  for (const SoakRun& run : plan) kinds.insert(run.fault);
   ASSERT_EQ(kinds.size(), size_t(kFaultKinds)) << "the seed no longer draws every fault";
-  USE_PROFILE(HostsProfile(kRuns));
+  USE_PROFILE(HostsProfile(plan));
 
   SoakOptions options;
   options.seed = kSeed;
@@ -40,6 +43,7 @@ TEST_F(SoakTest, ShortSoakAcceptsNoCorruptFileAndNeverHangs) {
   EXPECT_EQ(report.corruptAccepted, 0) << lines;
   EXPECT_EQ(report.hangs, 0) << lines;
   EXPECT_EQ(report.failedLeavingFile, 0) << lines;
+  EXPECT_EQ(report.unrecovered, 0) << lines;
   EXPECT_LE(report.mostThreads, report.threadBound) << lines;
 }
 
