@@ -260,7 +260,7 @@ HttpReply HttpTestServer::Answer(HttpRequestRecord* request) {
       return reply;
     }
     handler = route->second.handler;
-    reply.body = route->second.body;
+    reply.sharedBody = route->second.body;
     reply.fault = route->second.hasFault ? route->second.fault : serverFault_;
   }
   if (handler) {
@@ -283,12 +283,15 @@ void HttpTestServer::SendReply(Socket socket, HttpRequestRecord* request, HttpRe
   if (fault.status) {
     reply.status = fault.status;
     reply.body = Reason(fault.status);
+    reply.sharedBody.reset();
   } else if (!fault.redirectTo.empty()) {
     reply.status = 302;
     reply.body.clear();
+    reply.sharedBody.reset();
     reply.headers.push_back("Location: " + fault.redirectTo);
   }
-  const int64_t size = static_cast<int64_t>(reply.body.size());
+  const std::string& body = reply.sharedBody ? *reply.sharedBody : reply.body;
+  const int64_t size = static_cast<int64_t>(body.size());
   int64_t first = 0, count = size;
   if (reply.status == 200 && request->hasRange && !fault.ignoreRange) {
     int64_t last = request->rangeLast < 0 || request->rangeLast >= size ? size - 1 : request->rangeLast;
@@ -323,7 +326,7 @@ void HttpTestServer::SendReply(Socket socket, HttpRequestRecord* request, HttpRe
   if (!omitLength) text += "Content-Length: " + std::to_string(count) + "\r\n";
   text += "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n";
   if (!SendAll(socket, text.data(), text.size()) || head) return;
-  SendBody(socket, reply.body, first, count, fault);
+  SendBody(socket, body, first, count, fault);
 }
 
 void HttpTestServer::SendBody(Socket socket, const std::string& body, int64_t first, int64_t count,
@@ -358,7 +361,7 @@ void HttpTestServer::Record(const HttpRequestRecord& request, int64_t rangeFirst
 void HttpTestServer::Serve(const std::string& path, std::string body, HttpFault fault) {
   std::lock_guard<std::mutex> lock(mutex_);
   Route& route = routes_[path];
-  route.body = std::move(body);
+  route.body = std::make_shared<const std::string>(std::move(body));
   route.fault = std::move(fault);
   route.hasFault = !(route.fault == HttpFault{});
   route.handler = nullptr;

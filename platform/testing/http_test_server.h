@@ -58,6 +58,9 @@ struct HttpRequestRecord {
 struct HttpReply {
   int status = 200;
   std::string body;
+  // The body instead, when set: a large body served to many requests at once
+  // without a copy for each.
+  std::shared_ptr<const std::string> sharedBody;
   std::vector<std::string> headers;  // extra header lines without line end
   HttpFault fault;
 };
@@ -99,7 +102,7 @@ class HttpTestServer {
 
  private:
   struct Route {
-    std::string body;
+    std::shared_ptr<const std::string> body;
     HttpFault fault;
     bool hasFault = false;
     Handler handler;
