@@ -147,7 +147,10 @@ TEST_F(ServiceSessionTest, AFailedPrimaryRepeatsTheSameRequestOnTheFallbackOnce)
       primary_.ClearRecords();
       fallback_.ClearRecords();
       primary_.Handle("/v1/product/logs/whitelist", [&](const HttpRequestRecord&) {
-        return HttpReply{c.primaryStatus, c.primaryAnswer, {}, {}};
+        HttpReply reply;
+        reply.status = c.primaryStatus;
+        reply.body = c.primaryAnswer;
+        return reply;
       });
       SetServiceBases({c.refuse ? RefusingBase() : primary_.Url(""), fallback_.Url("")});
       size_t logBefore = LogText().size();

@@ -58,11 +58,11 @@ struct HttpRequestRecord {
 struct HttpReply {
   int status = 200;
   std::string body;
+  std::vector<std::string> headers;  // extra header lines without line end
+  HttpFault fault;
   // The body instead, when set: a large body served to many requests at once
   // without a copy for each.
   std::shared_ptr<const std::string> sharedBody;
-  std::vector<std::string> headers;  // extra header lines without line end
-  HttpFault fault;
 };
 
 class HttpTestServer {
