@@ -150,17 +150,24 @@ def tool_commands(args, url, md5, out_dir, scenario):
     }
 
 
+# S1's target: kiv-fetch, its MD5 check included, at no less than this share
+# of the speed of curl, which checks nothing.
+S1_TARGET_OF_CURL = 0.85
+
+
 def run_scenario(args, nginx, md5, size, scenario, out_dir):
+    """The runs go round the tools (kiv-fetch, aria2c, axel, curl, then
+    again), so that a change of the machine's load during the scenario
+    weighs on every tool alike; medians and ratios follow."""
     print(f"\n{scenario}: " + ("unthrottled" if scenario == "S1" else "limit_rate 4m per connection"))
     print(f"{'tool':10} {'run':>3} {'MB/s':>8} {'CPU s':>7} {'CPU s/GiB':>9} {'peak RSS MiB':>12} {'exit':>4} {'bytes':>12}")
     url = nginx.url(scenario, "big.bin")
-    results = {}
     tools = args.tools.split(",")
-    for tool, (command, env, out) in tool_commands(args, url, md5, out_dir, scenario).items():
-        if tool not in tools:
-            continue
-        rows = []
-        for run in range(args.runs):
+    commands = {tool: entry for tool, entry in tool_commands(args, url, md5, out_dir, scenario).items()
+                if tool in tools}
+    rows = {tool: [] for tool in commands}
+    for run in range(args.runs):
+        for tool, (command, env, out) in commands.items():
             shutil.rmtree(out_dir, ignore_errors=True)
             os.makedirs(out_dir)
             wall, cpu, rss, code = measure(command, env)
@@ -170,10 +177,12 @@ def run_scenario(args, nginx, md5, size, scenario, out_dir):
             usable = complete or (tool == "curl" and scenario == "S2")
             # A run that did not deliver the file has no throughput: it counts
             # as 0 MB/s in the median, never as the speed of its partial bytes.
-            rows.append((mbs if usable else 0.0, cpu / (got / (1 << 30)) if got else float("inf"), rss / 1024))
+            rows[tool].append((mbs if usable else 0.0, cpu / (got / (1 << 30)) if got else float("inf"), rss / 1024))
             flag = "" if usable else "  INCOMPLETE/BAD"
-            print(f"{tool:10} {run + 1:>3} {mbs:8.1f} {cpu:7.2f} {rows[-1][1]:9.2f} {rss / 1024:12.1f} {code:>4} {got:>12}{flag}")
-        results[tool] = tuple(sorted(r[i] for r in rows)[len(rows) // 2] for i in range(3))
+            print(f"{tool:10} {run + 1:>3} {mbs:8.1f} {cpu:7.2f} {rows[tool][-1][1]:9.2f} {rss / 1024:12.1f} "
+                  f"{code:>4} {got:>12}{flag}", flush=True)
+    results = {tool: tuple(sorted(r[i] for r in runs)[len(runs) // 2] for i in range(3))
+               for tool, runs in rows.items()}
     kiv = results.get("kiv-fetch")
     print(f"{scenario} medians and ratios (kiv-fetch / peer):")
     for tool, (mbs, cpu_gib, rss) in results.items():
@@ -181,6 +190,20 @@ def run_scenario(args, nginx, md5, size, scenario, out_dir):
             f"  MB/s x{kiv[0] / mbs:.2f}  CPU/GiB x{kiv[1] / cpu_gib:.2f}  RSS x{kiv[2] / rss:.2f}")
         print(f"  {tool:10} {mbs:8.1f} MB/s {cpu_gib:6.2f} CPU s/GiB {rss:7.1f} MiB{ratio}")
     return results
+
+
+def s1_target_met(results):
+    """Prints S1's target line; False when it is missed. Without both
+    kiv-fetch and curl in the run there is nothing to hold it against."""
+    kiv, curl = results.get("kiv-fetch"), results.get("curl")
+    if not kiv or not curl:
+        print("S1 target: not checked (needs --tools with kiv-fetch and curl)")
+        return True
+    ratio = kiv[0] / curl[0] if curl[0] else 0.0
+    met = ratio >= S1_TARGET_OF_CURL
+    print(f"S1 target: kiv-fetch (MD5 checked) / curl = {ratio:.2f}, needs >= {S1_TARGET_OF_CURL:.2f}: "
+          + ("met" if met else "MISSED"))
+    return met
 
 
 def run_resume(args, nginx, md5, size, out_dir):
@@ -222,9 +245,12 @@ def main():
                         help="comma-separated subset of kiv-fetch, aria2c, axel, curl (S1, S2; S3 has no curl)")
     args = parser.parse_args()
     chosen = args.scenarios.split(",")
+    failed = False
     if any(scenario in chosen for scenario in ("S1", "S2", "resume")):
-        run_loopback(args, chosen)
-    return run_shared_link(args) if "S3" in chosen else 0
+        failed = not run_loopback(args, chosen)
+    if "S3" in chosen:
+        failed = run_shared_link(args) != 0 or failed
+    return 1 if failed else 0
 
 
 def run_shared_link(args):
@@ -250,7 +276,8 @@ def served_random_file(prefix, size):
 
 
 def run_loopback(args, chosen):
-    """S1, S2 and resume: nginx on 127.0.0.2 with a 1 GiB file."""
+    """S1, S2 and resume: nginx on 127.0.0.2 with a 1 GiB file. False when
+    S1's target is missed."""
     size = args.size_mib << 20
     work, root, md5 = served_random_file("kiv-bench-", size)
     nginx = None
@@ -258,11 +285,14 @@ def run_loopback(args, chosen):
         print(f"file: {size} bytes, MD5 {md5}; {os.cpu_count()} CPUs")
         nginx = Nginx(work, root, {"S1": (free_port(), None), "S2": (free_port(), "4m")})
         out_dir = os.path.join(work, "out")
+        met = True
         for scenario in ("S1", "S2"):
             if scenario in chosen:
-                run_scenario(args, nginx, md5, size, scenario, out_dir)
+                results = run_scenario(args, nginx, md5, size, scenario, out_dir)
+                met = s1_target_met(results) if scenario == "S1" else met
         if "resume" in chosen:
             run_resume(args, nginx, md5, size, out_dir)
+        return met
     finally:
         if nginx:
             nginx.stop()

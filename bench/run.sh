@@ -2,9 +2,11 @@
 # bench/run.sh: the download benchmark. Installs the peers (aria2, axel) when
 # missing, builds kiv-fetch, and runs bench.py: nginx on loopback serving a
 # 1 GiB random file; kiv-fetch (with the MD5 check), aria2c (with its MD5
-# check), axel -n 24 and curl, three runs each, unthrottled (S1) and with
-# limit_rate 4m per connection (S2); then kiv-fetch killed with SIGKILL at a
-# random moment and restarted, ten times; then S3 (bench/shared_link.py, as
+# check), axel -n 24 and curl, three runs each (taking turns), unthrottled
+# (S1; exit code 1 when kiv-fetch's median speed, MD5 check included, is
+# below 0.85 x curl's) and with limit_rate 4m per connection (S2); then
+# kiv-fetch killed with SIGKILL at a random moment and restarted, ten
+# times; then S3 (bench/shared_link.py, as
 # root): in a private network namespace, a 512 MiB file over a 300 Mbit/s
 # link (a veth pair to nginx's own namespace, tbf) that 8 curl downloads
 # share the whole time (after one reference run of kiv-fetch with the link

@@ -38,7 +38,7 @@ CCacheFile::CCacheFile(IEventSender* events)
 CCacheFile::~CCacheFile() {
   records_.reset();  // writes what is pending, joins its thread
   CloseTempFile();
-  digest_.reset();
+  DropDigest();
 }
 
 void CCacheFile::SetTotal(int64_t total) { total_ = total; }
@@ -90,9 +90,23 @@ DownloadStatus CCacheFile::OpenTempFile(const std::wstring& path) {
 }
 
 void CCacheFile::StartDigest() {
-  digest_.reset();
-  if (missingKnown_) digest_ = std::make_unique<CStreamDigest>(path_, total_.load(), missing_);
+  DropDigest();
+  if (!missingKnown_) return;
   missingKnown_ = false;
+  auto digest = std::make_shared<CStreamDigest>(path_, total_.load(), missing_);
+  std::lock_guard<std::mutex> lock(fileMutex_);
+  digest_ = std::move(digest);
+}
+
+void CCacheFile::DropDigest() {
+  std::shared_ptr<CStreamDigest> dropped;
+  {
+    std::lock_guard<std::mutex> lock(fileMutex_);
+    dropped.swap(digest_);
+  }
+  // A writer held back by Pace may keep the object a moment longer, but
+  // not its reader: that stops (and closes its handle) here.
+  if (dropped) dropped->Stop();
 }
 
 void CCacheFile::CloseTempFile() {
@@ -104,7 +118,7 @@ void CCacheFile::CloseTempFile() {
 
 bool CCacheFile::DeleteTempFile(const std::wstring& path) {
   CloseTempFile();
-  digest_.reset();  // stops the reader and closes its handle
+  DropDigest();
   return platform::DeleteFileAt(path);
 }
 
@@ -135,6 +149,15 @@ bool CCacheFile::WriteFileData(int64_t offset, int64_t count, const void* bytes,
 int64_t CCacheFile::Write(int64_t offset, int64_t count, const void* bytes) {
   if (count <= 0 || !bytes) return 0;
   return WriteFileData(offset, count, bytes, false) ? count : 0;
+}
+
+void CCacheFile::Pace() {
+  std::shared_ptr<CStreamDigest> digest;
+  {
+    std::lock_guard<std::mutex> lock(fileMutex_);
+    if (file_) digest = digest_;  // a closed file takes no more writes to pace
+  }
+  if (digest) digest->HoldBackWriter();
 }
 
 bool CCacheFile::WriteRecordBytes(const std::string& bytes) {

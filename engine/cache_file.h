@@ -75,6 +75,9 @@ class CCacheFile {
   bool WriteFileData(int64_t offset, int64_t count, const void* bytes, bool truncateAfter);
   // IFileWriter::Write: WriteFileData without truncation; `count` or 0.
   int64_t Write(int64_t offset, int64_t count, const void* bytes);
+  // IFileWriter::Pace: holds a writer back while the streamed digest lags
+  // far behind the writes (CStreamDigest::HoldBackWriter).
+  void Pace();
 
   // Writes the record of `pairs` (from CollectResumePairs) at T and cuts the
   // file after it. No pairs: nothing is written, false.
@@ -112,6 +115,7 @@ class CCacheFile {
 
  private:
   void StartDigest();
+  void DropDigest();
   bool WriteRecordBytes(const std::string& bytes);
 
   IEventSender* events_;
@@ -126,7 +130,8 @@ class CCacheFile {
   // after CreateTempFile, the record's pairs after ReadCacheInfo).
   std::map<int64_t, int64_t> missing_;
   bool missingKnown_ = false;
-  std::unique_ptr<CStreamDigest> digest_;
+  // Shared with the writers that Pace holds back, so that it outlives them.
+  std::shared_ptr<CStreamDigest> digest_;
 
   // Goes first in the destructor: pending records are written while the
   // file is still there.

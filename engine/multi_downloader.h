@@ -53,6 +53,7 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
 
   // Range transfers write here (from their own threads).
   int64_t Write(int64_t offset, int64_t count, const void* bytes) override;
+  void Pace() override { cache_.Pace(); }
   // Sends one event of this task, while notifying is on and an observer is set.
   void SendEvent(int type, intptr_t data, int value1, int value2) override;
 

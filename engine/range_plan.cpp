@@ -49,11 +49,15 @@ std::vector<RangeBounds> HeadFirstBounds(const std::vector<RangeBounds>& even) {
   if (count < 2 || even.front().start != 0 || even.back().end < 0) return even;
   const int64_t total = even.back().end + 1;
   if (total / count < 2 * int64_t{kMinBufferSize}) return even;
-  // Range i weighs i + 2; its start is total * (weights before it) / (all
-  // weights), computed without overflowing for any file size.
-  const int64_t weights = count * (count - 1) / 2 + 2 * count;
+  // Range i weighs (i + 2)^2: weights that grow by the square rather than
+  // linearly end the head's ranges one after the other sooner, so the prefix
+  // that the digest can read grows earlier in a fast download. Its start is
+  // total * (weights before it) / (all weights), computed without
+  // overflowing for any file size.
+  auto weightsBefore = [](int64_t i) { return (i + 1) * (i + 2) * (2 * i + 3) / 6 - 1; };
+  const int64_t weights = weightsBefore(count);
   auto startOf = [&](int64_t i) {
-    const int64_t before = i * (i - 1) / 2 + 2 * i;
+    const int64_t before = weightsBefore(i);
     return total / weights * before + total % weights * before / weights;
   };
   std::vector<RangeBounds> shaped;

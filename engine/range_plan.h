@@ -51,7 +51,7 @@ struct RangeBounds {
 // logs "[WARN] not support range download.".
 std::vector<RangeBounds> PlanRangeBounds(int64_t total, int threads, bool rangeMode);
 // The even split reshaped so that the ranges grow from the head of the file
-// to its tail (range i weighs i + 2), same count, same coverage. The small
+// to its tail (range i weighs (i + 2)^2), same count, same coverage. The small
 // head ranges end early and their connections go on to split the lowest
 // running work, so the file fills from its head during the download and the
 // streaming MD5 keeps pace, instead of all ranges ending together and the

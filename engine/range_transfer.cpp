@@ -277,6 +277,7 @@ size_t CRangeTransfer::Accept(const char* data, size_t size) {
   if (body_ == Body::kDiscard) return size;
 
   bool writeFailed = false;
+  bool wrote = false;
   size_t accepted = 0;
   {
     std::lock_guard<std::mutex> lock(boundsMutex_);
@@ -291,6 +292,7 @@ size_t CRangeTransfer::Accept(const char* data, size_t size) {
     lastDataTime_ = Now();
     accepted = size_t(std::min<int64_t>(int64_t(size), GetRemaining()));
     if (accepted > 0 && bufferUsed_ + int64_t(accepted) >= bufferSize_) {
+      wrote = true;
       writeFailed = !FlushLocked();
       if (!writeFailed && int64_t(accepted) >= bufferSize_) {
         // A chunk as large as the buffer goes straight to the file.
@@ -323,6 +325,7 @@ size_t CRangeTransfer::Accept(const char* data, size_t size) {
     SetState(kRangeSuccess);
     return 0;
   }
+  if (wrote && writer_) writer_->Pace();
   return accepted;
 }
 

@@ -17,8 +17,9 @@ constexpr int kBlocksPerOpen = 16;  // the file is reopened now and then, never 
 
 }  // namespace
 
-CStreamDigest::CStreamDigest(std::wstring path, int64_t total, const std::map<int64_t, int64_t>& missing)
-    : path_(std::move(path)), total_(total) {
+CStreamDigest::CStreamDigest(std::wstring path, int64_t total, const std::map<int64_t, int64_t>& missing,
+                             DigestPacing pacing)
+    : path_(std::move(path)), total_(total), pacing_(pacing) {
   int64_t cursor = 0;
   for (const auto& [first, last] : missing) {
     if (first > cursor) present_[cursor] = first;
@@ -28,7 +29,9 @@ CStreamDigest::CStreamDigest(std::wstring path, int64_t total, const std::map<in
   thread_ = std::thread([this] { Run(); });
 }
 
-CStreamDigest::~CStreamDigest() {
+CStreamDigest::~CStreamDigest() { Stop(); }
+
+void CStreamDigest::Stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -62,12 +65,29 @@ void CStreamDigest::Written(int64_t offset, int64_t count) {
   changed_.notify_all();
 }
 
+void CStreamDigest::HoldBackWriter() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto ahead = [this] { return ContiguousEndLocked() - hashed_; };
+  if (ahead() <= pacing_.lead) return;
+  progressed_.wait_for(lock, pacing_.longestHold,
+                       [&] { return !reading_ || stopping_ || void_ || sealed_ || ahead() <= pacing_.lead / 2; });
+}
+
+int64_t CStreamDigest::Digested() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return hashed_;
+}
+
 void CStreamDigest::Seal() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // What is left to read now is what the check at the end waits for.
+    if (!sealed_)
+      Log(3, "[INFO] multi, digest at the last write: [%lld] of [%lld] bytes.", (long long)hashed_, (long long)total_);
     sealed_ = true;
   }
   changed_.notify_all();
+  progressed_.notify_all();  // no writer is left to hold back
 }
 
 std::string CStreamDigest::Result() {
@@ -86,6 +106,15 @@ int64_t CStreamDigest::ContiguousEndLocked() const {
 }
 
 void CStreamDigest::Run() {
+  Read();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reading_ = false;
+  }
+  progressed_.notify_all();
+}
+
+void CStreamDigest::Read() {
   std::vector<char> block(kReadBlock);
   for (;;) {
     int64_t from = 0, to = 0;
@@ -115,6 +144,7 @@ void CStreamDigest::Run() {
       from += done;
       std::lock_guard<std::mutex> lock(mutex_);
       hashed_ = from;
+      progressed_.notify_all();
       if (stopping_) return;  // the file is about to go: let go of it now
     }
   }
