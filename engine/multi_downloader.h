@@ -28,6 +28,7 @@
 #include "engine/download_status.h"
 #include "engine/event_record.h"
 #include "engine/file_writer.h"
+#include "engine/range_end_signal.h"
 #include "engine/range_outcome.h"
 #include "engine/range_plan.h"
 
@@ -150,6 +151,7 @@ class CMultiDownloader : public IFileWriter, public IEventSender {
   int64_t lastRecordMark_ = 0;
   CAddressPool addresses_;
 
+  RangeEndSignal rangeEnds_;  // outlives the ranges, which are told to it
   std::mutex rangesMutex_;
   std::list<std::unique_ptr<CRangeTransfer>> ranges_;
   // Bytes received by the ranges of this attempt that have been let go.

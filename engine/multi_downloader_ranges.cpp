@@ -49,15 +49,22 @@ size_t CMultiDownloader::GetRangeCount() {
 // Runs until no range is active and every ended range has been dealt with.
 // Passes follow each other every 200 ms while ranges run; once none runs,
 // the ended ones left over (at most 3 are dealt with per pass) are dealt
-// with at once, for nothing is left to wait for.
+// with at once, for nothing is left to wait for. The wait before a pass
+// ends early when every range that was running has ended meanwhile (unless
+// a failed range waits to be asked again): the download's end is not held
+// back by the interval.
 void CMultiDownloader::WatchRanges() {
   attemptLost_ = false;
+  uint64_t awaitedEnds = 0;
   for (bool more = true, wait = true; more;) {
-    if (wait) std::this_thread::sleep_for(kWatchInterval);
+    if (wait) rangeEnds_.WaitUntil(awaitedEnds, kWatchInterval);
     ProgressTick();
     std::vector<CRangeTransfer*> ended;
     int active = 0;
     bool waiting = false;  // a failed range waits before its rest is asked again
+    // Counted before the ranges are: a range that ends in between only
+    // makes the next wait shorter.
+    const uint64_t endsBefore = rangeEnds_.Count();
     {
       std::lock_guard<std::mutex> lock(rangesMutex_);
       for (auto& range : ranges_) {
@@ -79,6 +86,7 @@ void CMultiDownloader::WatchRanges() {
       if (HandleEndedRange(range, &active)) status_ = kStatusSuccess;  // being dealt with
     }
     RetireEndedRanges();
+    awaitedEnds = waiting ? UINT64_MAX : endsBefore + static_cast<uint64_t>(active);
   }
   // Whatever is still missing makes the attempt fail: a pre-allocated file
   // always has the right size, so a hole would reach the digest check (and
@@ -219,6 +227,7 @@ bool CMultiDownloader::CreateRange(int64_t start, int64_t end, int bufferSize, c
     range->SetTotal(total_);
     range->SetBufferSize(bufferSize);
     range->SetWriter(this);
+    range->SetEndSignal(&rangeEnds_);
     SendEvent(kEventRangeHost, reinterpret_cast<intptr_t>(address.c_str()), 0, 0);
     SendEvent(kEventRangeLength, static_cast<int32_t>(range->GetRemaining()), 0, 0);
     range->SetHandled(false);

@@ -135,6 +135,7 @@ bool CRangeTransfer::Start() {
     // An empty rest: nothing to fetch, so no request is made.
     Transition(kRangeNew, kRangeSuccess);
     endTime_ = startTime_.load();
+    if (endSignal_) endSignal_->Ended();
     return true;
   }
   if (!Transition(kRangeNew, kRangeRunning)) return false;
@@ -178,6 +179,7 @@ void CRangeTransfer::SetState(int state) {
       if (curl_easy_getinfo(handle_, CURLINFO_SPEED_DOWNLOAD_T, &speed) == CURLE_OK) speed_ = double(speed);
     }
     LogStateChange(state);
+    if (IsFinalRangeState(state) && endSignal_) endSignal_->Ended();
     return;
   }
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/file_writer.h"
+#include "engine/range_end_signal.h"
 #include "engine/resume_record.h"
 #include "platform/page_buffer.h"
 
@@ -69,6 +70,8 @@ class CRangeTransfer {
   void SetTotal(int64_t total) { total_ = total; }
   void SetBufferSize(int size) { bufferSize_ = size; }
   void SetWriter(IFileWriter* writer) { writer_ = writer; }
+  // Told once when the range enters a final state.
+  void SetEndSignal(RangeEndSignal* signal) { endSignal_ = signal; }
 
   // From new: running, and the transfer thread starts. A range with nothing
   // to fetch (start past its effective end) succeeds at once without any
@@ -175,6 +178,7 @@ class CRangeTransfer {
   int bufferSize_ = kDefaultBufferSize;
   std::atomic<int> httpCode_{0};
   IFileWriter* writer_ = nullptr;
+  RangeEndSignal* endSignal_ = nullptr;
   std::atomic<bool> rangeIgnored_{false};
   std::atomic<bool> unpause_{false};
   Body body_ = Body::kUnknown;  // range thread only
