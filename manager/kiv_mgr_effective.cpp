@@ -1,5 +1,7 @@
 // The effective values of the run: the runtime configuration's value where
-// the platform service gave one, else the product configuration's.
+// the platform service gave one, else the product configuration's. Each
+// reads under runtimeLock_: the window asks while the preparation may still
+// be publishing the service's answer.
 #include "manager/kiv_mgr.h"
 #include "system/log.h"
 #include "system/text_convert.h"
@@ -12,33 +14,55 @@ const std::wstring& ServerFirst(const std::wstring& server, const std::wstring& 
 
 }  // namespace
 
-std::wstring KivMgr::DisplayName() const { return ServerFirst(runtimeConfig.name, productConfig.ProductName); }
+std::wstring KivMgr::DisplayName() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
+  return ServerFirst(runtimeConfig.name, productConfig.ProductName);
+}
 
-std::wstring KivMgr::LicensePage() const { return ServerFirst(runtimeConfig.oiap_url, productConfig.Url_License); }
+std::wstring KivMgr::LicensePage() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
+  return ServerFirst(runtimeConfig.oiap_url, productConfig.Url_License);
+}
 
-std::wstring KivMgr::LanguageList() const { return ServerFirst(runtimeConfig.languages, productConfig.Languages); }
+std::wstring KivMgr::LanguageList() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
+  return ServerFirst(runtimeConfig.languages, productConfig.Languages);
+}
 
 std::wstring KivMgr::UserAgreementPage() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
   return ServerFirst(runtimeConfig.user_agreement_url, productConfig.UserAgreementUrl);
 }
 
 std::wstring KivMgr::PrivacyAgreementPage() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
   return ServerFirst(runtimeConfig.privacy_agreement_url, productConfig.PrivacyAgreementUrl);
 }
 
 std::wstring KivMgr::InstallErrorPage() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
   return ServerFirst(runtimeConfig.install_error_url, productConfig.InstallErrorUrl);
 }
 
 std::wstring KivMgr::InstallPage() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
   const InstallurlGroup& local = productConfig.Installurl;
   if (local.OnlyUseLocalUrl == L"0" && !runtimeConfig.install_url.empty()) return runtimeConfig.install_url;
   return local.Url_Install;
 }
 
-std::wstring KivMgr::BannerUrl() const { return runtimeConfig.banner_url; }
+std::wstring KivMgr::BannerUrl() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
+  return runtimeConfig.banner_url;
+}
+
+std::wstring KivMgr::ServerVersion() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
+  return runtimeConfig.version;
+}
 
 bool KivMgr::DotNetRequirement(std::wstring* minVersion, std::wstring* url) const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
   const RuntimeConfig& r = runtimeConfig;
   const ProductConfig& p = productConfig;
   if (!r.netfx_minver.empty() && !r.netfxlite_url.empty()) {
@@ -56,10 +80,12 @@ bool KivMgr::DotNetRequirement(std::wstring* minVersion, std::wstring* url) cons
 }
 
 bool KivMgr::IsAllowInstallAdminPath() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
   return ServerFirst(runtimeConfig.is_allow_install_admin_path, productConfig.IsAllowInstallAdminPath) != L"0";
 }
 
 bool KivMgr::IsNotSupportX86() const {
+  std::lock_guard<std::mutex> hold(runtimeLock_);
   const std::wstring& local = productConfig.NotSupportWin32;
   const std::wstring& server = runtimeConfig.not_support_win32;
   Log(3, "[INFO] IsNotSupportX86 local config = %s", WideToAnsi(local).c_str());
