@@ -39,11 +39,13 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp UB
 # simulated machine's message sockets), and the programs the tests start
 # (kiv-platform, the installer, the test programs) are built with it too.
 # Every process writes its reports into one folder, so that a race in a
-# program whose test does not look at how it ended fails the run as well.
+# program whose test does not look at how it ended fails the run as well;
+# scripts/tsan.supp says what is left out and why.
 races=$root/build-tsan/races
 rm -rf "$races"
 mkdir -p "$races"
-TSAN_OPTIONS="log_path=$races/race" run "$root/build-tsan" -DKIV_SANITIZE=thread "${checked[@]}"
+TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$races/race" \
+  run "$root/build-tsan" -DKIV_SANITIZE=thread "${checked[@]}"
 if compgen -G "$races/race.*" >/dev/null; then
   echo "== ThreadSanitizer reports ($races)"
   cat "$races"/race.*
