@@ -204,6 +204,9 @@ class KivMgr : public DownloadEventReceiver {
   // Hands one task to the engine.
   void AddToEngine(const DownTask& task);
 
+  // The runtime configuration's value when not empty, else the product
+  // configuration's, read under runtimeLock_.
+  std::wstring ServerFirst(std::wstring RuntimeConfig::*server, std::wstring ProductConfig::*local) const;
   mutable std::mutex runtimeLock_;
 
   // Created in the constructor, deleted in the destructor: the engine's

@@ -6,42 +6,28 @@
 #include "system/log.h"
 #include "system/text_convert.h"
 
-namespace {
-
-const std::wstring& ServerFirst(const std::wstring& server, const std::wstring& local) {
-  return server.empty() ? local : server;
-}
-
-}  // namespace
-
-std::wstring KivMgr::DisplayName() const {
+std::wstring KivMgr::ServerFirst(std::wstring RuntimeConfig::*server, std::wstring ProductConfig::*local) const {
   std::lock_guard<std::mutex> hold(runtimeLock_);
-  return ServerFirst(runtimeConfig.name, productConfig.ProductName);
+  const std::wstring& given = runtimeConfig.*server;
+  return given.empty() ? productConfig.*local : given;
 }
 
-std::wstring KivMgr::LicensePage() const {
-  std::lock_guard<std::mutex> hold(runtimeLock_);
-  return ServerFirst(runtimeConfig.oiap_url, productConfig.Url_License);
-}
+std::wstring KivMgr::DisplayName() const { return ServerFirst(&RuntimeConfig::name, &ProductConfig::ProductName); }
 
-std::wstring KivMgr::LanguageList() const {
-  std::lock_guard<std::mutex> hold(runtimeLock_);
-  return ServerFirst(runtimeConfig.languages, productConfig.Languages);
-}
+std::wstring KivMgr::LicensePage() const { return ServerFirst(&RuntimeConfig::oiap_url, &ProductConfig::Url_License); }
+
+std::wstring KivMgr::LanguageList() const { return ServerFirst(&RuntimeConfig::languages, &ProductConfig::Languages); }
 
 std::wstring KivMgr::UserAgreementPage() const {
-  std::lock_guard<std::mutex> hold(runtimeLock_);
-  return ServerFirst(runtimeConfig.user_agreement_url, productConfig.UserAgreementUrl);
+  return ServerFirst(&RuntimeConfig::user_agreement_url, &ProductConfig::UserAgreementUrl);
 }
 
 std::wstring KivMgr::PrivacyAgreementPage() const {
-  std::lock_guard<std::mutex> hold(runtimeLock_);
-  return ServerFirst(runtimeConfig.privacy_agreement_url, productConfig.PrivacyAgreementUrl);
+  return ServerFirst(&RuntimeConfig::privacy_agreement_url, &ProductConfig::PrivacyAgreementUrl);
 }
 
 std::wstring KivMgr::InstallErrorPage() const {
-  std::lock_guard<std::mutex> hold(runtimeLock_);
-  return ServerFirst(runtimeConfig.install_error_url, productConfig.InstallErrorUrl);
+  return ServerFirst(&RuntimeConfig::install_error_url, &ProductConfig::InstallErrorUrl);
 }
 
 std::wstring KivMgr::InstallPage() const {
@@ -80,8 +66,7 @@ bool KivMgr::DotNetRequirement(std::wstring* minVersion, std::wstring* url) cons
 }
 
 bool KivMgr::IsAllowInstallAdminPath() const {
-  std::lock_guard<std::mutex> hold(runtimeLock_);
-  return ServerFirst(runtimeConfig.is_allow_install_admin_path, productConfig.IsAllowInstallAdminPath) != L"0";
+  return ServerFirst(&RuntimeConfig::is_allow_install_admin_path, &ProductConfig::IsAllowInstallAdminPath) != L"0";
 }
 
 bool KivMgr::IsNotSupportX86() const {

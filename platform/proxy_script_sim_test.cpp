@@ -63,8 +63,8 @@ TEST_F(ProxyScriptTest, ABadScriptGivesNoAnswerButItsReasonAndEndsInTime) {
       // Catching the timeout does not keep it running.
       {"function FindProxyForURL(u, h) { for (;;) { try { while (true) {} } catch (e) {} } }", timed, "ran too long"},
       // Busy in native string building, where the engine seldom looks at the clock.
-      {"function FindProxyForURL(u, h) { var a = []; for (;;) a.push(new Array(100000).join('x') + a.length); }",
-       timed, "ran too long"},
+      {"function FindProxyForURL(u, h) { var a = []; for (;;) a.push(new Array(100000).join('x') + a.length); }", timed,
+       "ran too long"},
       {"function FindProxyForURL(u, h) { var a = []; for (;;) a.push({n: a.length}); }", littleMemory,
        "too much memory"},
       {"function FindProxyForURL(u, h) { return 'PROXY a:1' ", untimed, "the script failed"},

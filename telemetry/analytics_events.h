@@ -84,5 +84,5 @@ class CAnalyticsEvents {
 
   std::shared_ptr<Shared> shared_;
   const std::string stagingPath_;  // UTF-8
-  std::thread worker_;  // guarded by the queue lock; joined by a stop that saw it end
+  std::thread worker_;             // guarded by the queue lock; joined by a stop that saw it end
 };
