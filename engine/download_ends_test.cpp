@@ -41,7 +41,10 @@ TEST_F(FaultDownloadTest, EndlessServerErrorsKeepRangesBounded) {
   ASSERT_TRUE(WaitForCondition([&] { return downloader.GetRangeCount() > 0; }, 10s));
   server_.ClearRecords();
   size_t most = 0;
-  const auto end = std::chrono::steady_clock::now() + 3s;
+  // Long enough for 24 requests on a slow build on a loaded machine:
+  // ThreadSanitizer's made 21 in 3 s there (about 115 in 5 s when alone).
+  constexpr auto kWatched = 5s;
+  const auto end = std::chrono::steady_clock::now() + kWatched;
   while (std::chrono::steady_clock::now() < end) {
     most = std::max(most, downloader.GetRangeCount());
     std::this_thread::sleep_for(50ms);
@@ -50,7 +53,7 @@ TEST_F(FaultDownloadTest, EndlessServerErrorsKeepRangesBounded) {
   downloader.Cancel();
   EXPECT_LE(most, size_t(kMaxParallelRanges));
   // Each of the 24 ranges fails at once and is asked again at most once a second.
-  EXPECT_LE(requests, 24 * 4);
+  EXPECT_LE(requests, 24 * (kWatched / 1s + 1));
   EXPECT_GE(requests, 24);
 }
 

@@ -71,7 +71,10 @@ TEST_F(FaultDownloadTest, ServerWithoutRangesGetsOneWholeFileTransfer) {
 // attempt resolves the host again and goes back to parallel ranges, which
 // keep asking while the host is away.)
 TEST_F(FaultDownloadTest, RefusedConnectionsEndAttemptsWithStatus2) {
-  OverrideAttemptPauseForTesting(300ms);
+  // The server is stopped within this pause after the first attempt's end:
+  // 300 ms was too short for a slow build on a loaded machine, where the
+  // second attempt still reached the server.
+  OverrideAttemptPauseForTesting(1s);
   HttpFault ignore;
   ignore.ignoreRange = true;
   server_.Serve("/pkg.bin", GeneratedBytes(2 * 1048576, 16), ignore);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "config/product_config.h"
@@ -154,8 +155,15 @@ class KivMgr : public DownloadEventReceiver {
   bool IsAllowInstallAdminPath() const;
   // The product has no package for 32-bit Windows (logs which side decided).
   bool IsNotSupportX86() const;
+  // The product version the platform service gave (empty before its answer).
+  std::wstring ServerVersion() const;
 
   ProductConfig productConfig;
+  // Written by the preparation (LoadServerXml) while the window may already
+  // ask for the effective values above (the licence page shortly after the
+  // start, the terms links, the install click after its bounded wait for the
+  // preparation): that write and those accessors take runtimeLock_. Reads
+  // that come after the preparation ended need no lock.
   RuntimeConfig runtimeConfig;
   RunConfigRecord runConfig;
   std::atomic<bool> resumeFlag{false};  // the previous run left its downloads unfinished
@@ -195,6 +203,11 @@ class KivMgr : public DownloadEventReceiver {
   void SetStatisticsTexts();
   // Hands one task to the engine.
   void AddToEngine(const DownTask& task);
+
+  // The runtime configuration's value when not empty, else the product
+  // configuration's, read under runtimeLock_.
+  std::wstring ServerFirst(std::wstring RuntimeConfig::*server, std::wstring ProductConfig::*local) const;
+  mutable std::mutex runtimeLock_;
 
   // Created in the constructor, deleted in the destructor: the engine's
   // threads may call back until then.

@@ -45,30 +45,39 @@ TEST_F(ProxyScriptTest, TheHelperFunctionsAnswerAsScriptsExpect) {
 }
 
 TEST_F(ProxyScriptTest, ABadScriptGivesNoAnswerButItsReasonAndEndsInTime) {
+  using std::chrono::milliseconds;
+  // The cases about time get a short time limit; the others a time limit
+  // past the 3 s every case must end in, so that their own reason ends
+  // them, however slow the build (ThreadSanitizer's is about ten times
+  // slower). The memory case gets little memory: it fills it fast.
+  const sim::ProxyScriptLimits timed{milliseconds(300), 8u << 20};
+  const sim::ProxyScriptLimits untimed{milliseconds(5000), 8u << 20};
+  const sim::ProxyScriptLimits littleMemory{milliseconds(5000), 2u << 20};
   struct Case {
     const char* script;
+    sim::ProxyScriptLimits limits;
     const char* reason;
   };
   const Case cases[] = {
-      {"function FindProxyForURL(u, h) { while (true) {} }", "ran too long"},
+      {"function FindProxyForURL(u, h) { while (true) {} }", timed, "ran too long"},
       // Catching the timeout does not keep it running.
-      {"function FindProxyForURL(u, h) { for (;;) { try { while (true) {} } catch (e) {} } }", "ran too long"},
+      {"function FindProxyForURL(u, h) { for (;;) { try { while (true) {} } catch (e) {} } }", timed, "ran too long"},
       // Busy in native string building, where the engine seldom looks at the clock.
-      {"function FindProxyForURL(u, h) { var a = []; for (;;) a.push(new Array(100000).join('x') + a.length); }",
+      {"function FindProxyForURL(u, h) { var a = []; for (;;) a.push(new Array(100000).join('x') + a.length); }", timed,
        "ran too long"},
-      {"function FindProxyForURL(u, h) { var a = []; for (;;) a.push({n: a.length}); }", "too much memory"},
-      {"function FindProxyForURL(u, h) { return 'PROXY a:1' ", "the script failed"},
-      {"var x = 1;", "no FindProxyForURL"},
-      {"function FindProxyForURL(u, h) { return 42; }", "no text"},
-      {"function FindProxyForURL(u, h) { return weekdayRange('MON', 'FRI') ? 'DIRECT' : 'DIRECT'; }",
+      {"function FindProxyForURL(u, h) { var a = []; for (;;) a.push({n: a.length}); }", littleMemory,
+       "too much memory"},
+      {"function FindProxyForURL(u, h) { return 'PROXY a:1' ", untimed, "the script failed"},
+      {"var x = 1;", untimed, "no FindProxyForURL"},
+      {"function FindProxyForURL(u, h) { return 42; }", untimed, "no text"},
+      {"function FindProxyForURL(u, h) { return weekdayRange('MON', 'FRI') ? 'DIRECT' : 'DIRECT'; }", untimed,
        "FindProxyForURL failed"},
-      {"function FindProxyForURL(u, h) { return new Array(10000).join('PROXY a:1;'); }", "characters"},
+      {"function FindProxyForURL(u, h) { return new Array(10000).join('PROXY a:1;'); }", untimed, "characters"},
   };
-  const sim::ProxyScriptLimits limits{std::chrono::milliseconds(300), 8u << 20};
   for (const Case& c : cases) {
     std::string answer, why;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(sim::RunProxyScript(c.script, "http://a.test/", "a.test", limits, &answer, &why)) << c.script;
+    EXPECT_FALSE(sim::RunProxyScript(c.script, "http://a.test/", "a.test", c.limits, &answer, &why)) << c.script;
     EXPECT_THAT(why, HasSubstr(c.reason)) << c.script;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.script;
   }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Linux build under AddressSanitizer and
 # UndefinedBehaviorSanitizer (every test; a plain build would run the same
-# optimised code without the checks, so it is left to the demo), the
-# engine's and the manager's tests under ThreadSanitizer, then the Windows build
+# optimised code without the checks, so it is left to the demo), every
+# Linux test again under ThreadSanitizer, then the Windows build
 # (kiv.exe and the tests that need no simulated machine) under Wine, once in
 # a 32-bit prefix and once in a 64-bit one (WOW64); the Windows tests include
 # the check that kiv.exe imports system DLLs only.
@@ -34,20 +34,23 @@ checked=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_REL
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
   run "$root/build-asan" -DKIV_SANITIZE=address,undefined "${checked[@]}"
 
-# The layers whose threads share data, under ThreadSanitizer: the engine's
-# and the manager's tests.
-t=$(date +%s)
-echo "== build $root/build-tsan (engine and manager tests)"
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_SANITIZE=thread "${checked[@]}" \
-  $(bash "$root/scripts/build.sh" --launcher) >/dev/null
-cmake --build "$root/build-tsan" -j"$(nproc)" --target engine_tests manager_tests
-lap "build build-tsan" "$t"
-t=$(date +%s)
-echo "== test $root/build-tsan (engine and manager tests)"
-for layer in engine manager; do
-  ctest --test-dir "$root/build-tsan/$layer" --output-on-failure -j"$(nproc)" || status=1
-done
-lap "test build-tsan" "$t"
+# Every Linux test again under ThreadSanitizer: each layer starts threads
+# of its own (downloads, the window's message loop, analytics, the
+# simulated machine's message sockets), and the programs the tests start
+# (kiv-platform, the installer, the test programs) are built with it too.
+# Every process writes its reports into one folder, so that a race in a
+# program whose test does not look at how it ended fails the run as well;
+# scripts/tsan.supp says what is left out and why.
+races=$root/build-tsan/races
+rm -rf "$races"
+mkdir -p "$races"
+TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$races/race" \
+  run "$root/build-tsan" -DKIV_SANITIZE=thread "${checked[@]}"
+if compgen -G "$races/race.*" >/dev/null; then
+  echo "== ThreadSanitizer reports ($races)"
+  cat "$races"/race.*
+  status=1
+fi
 
 t=$(date +%s)
 win_deps=$(bash "$root/scripts/win-deps.sh")

@@ -31,7 +31,10 @@ class CrashingChildTest : public platform::testing::MachineTest {
     std::unique_ptr<platform::Process> process = platform::StartProcess(start);
     EXPECT_TRUE(process);
     if (!process) return 0;
-    EXPECT_EQ(process->Wait(60000), platform::WaitResult::kSignaled);
+    if (process->Wait(60000) != platform::WaitResult::kSignaled) {
+      ADD_FAILURE() << "the crashing child did not end within 60 s";
+      process->Terminate(1);  // not left running after the test
+    }
     uint32_t code = 0;
     EXPECT_TRUE(process->GetExitCode(&code));
     return code;

@@ -130,6 +130,7 @@ CAnalyticsEvents::~CAnalyticsEvents() {
   {
     std::lock_guard<std::mutex> lock(shared_->queueLock);
     shared_->pending.clear();
+    if (worker_.joinable()) worker_.detach();  // not waited for, as said
   }
   shared_->Wake();
   if (!shared_->initialised) return;
@@ -205,7 +206,7 @@ bool CAnalyticsEvents::Enqueue(PendingEvent event, bool tryOnly) {
   }
   if (!shared_->workerStarted) {
     try {
-      std::thread(RunWorker, shared_).detach();
+      worker_ = std::thread(RunWorker, shared_);
       shared_->workerStarted = true;
     } catch (const std::system_error& error) {
       Log(1, "[ERROR] analytics, worker thread not started: %s", error.what());
@@ -326,10 +327,23 @@ bool CAnalyticsEvents::RequestStop(std::chrono::milliseconds limit) {
     if (!shared_->workerStarted) return true;
   }
   shared_->Wake();
-  std::unique_lock<std::mutex> lock(shared_->endLock);
-  if (shared_->endCv.wait_for(lock, limit, [this] { return shared_->workerEnded; })) return true;
-  Log(2, "[WARN] analytics, worker still busy after the stop wait.");
-  return false;
+  {
+    std::unique_lock<std::mutex> lock(shared_->endLock);
+    if (!shared_->endCv.wait_for(lock, limit, [this] { return shared_->workerEnded; })) {
+      Log(2, "[WARN] analytics, worker still busy after the stop wait.");
+      return false;
+    }
+  }
+  // Ended, the worker is joined too: its thread's own end (the TLS library's
+  // per-thread clean-up) then comes before the process's exit clean-up,
+  // which frees what that uses.
+  std::thread ended;
+  {
+    std::lock_guard<std::mutex> lock(shared_->queueLock);
+    ended.swap(worker_);
+  }
+  if (ended.joinable()) ended.join();
+  return true;
 }
 
 void CAnalyticsEvents::RunWorker(std::shared_ptr<Shared> shared) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "telemetry/download_event_record.h"
@@ -83,4 +84,5 @@ class CAnalyticsEvents {
 
   std::shared_ptr<Shared> shared_;
   const std::string stagingPath_;  // UTF-8
+  std::thread worker_;             // guarded by the queue lock; joined by a stop that saw it end
 };

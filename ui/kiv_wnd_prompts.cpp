@@ -113,7 +113,7 @@ void KivWnd::StartInstall() {
 
 bool KivWnd::CheckInstalled() {
   const std::wstring installed = GetInstalledVersion(brand_, static_cast<uint32_t>(productId_));
-  const std::wstring server = mgr_.runtimeConfig.version;
+  const std::wstring server = mgr_.ServerVersion();
   const int cmp = CompareVersion(server, installed);
   Log(3, "[INFO] server_ver=[%s], installed_ver=[%s], cmp=[%d]", WideToAnsi(server).c_str(),
       WideToAnsi(installed).c_str(), cmp);

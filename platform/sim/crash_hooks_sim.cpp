@@ -55,6 +55,18 @@ void EndBySignal(int signal) {
   raise(signal);  // delivered with the default action once the handler returns
 }
 
+// SIGALRM's default action ends the process. It is unblocked on this thread
+// first: a handler may be entered with every signal blocked (a thread that
+// blocks them, or a runtime that wraps handlers, as ThreadSanitizer does),
+// and a blocked alarm would wait for ever behind a stuck callback.
+void ArmEndLimit() {
+  sigset_t alarmOnly;
+  sigemptyset(&alarmOnly);
+  sigaddset(&alarmOnly, SIGALRM);
+  pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+  alarm(kCrashEndLimitSeconds);
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   if (handling.exchange(true)) {
     // The handling thread faulting again ends the process at once; any other
@@ -63,7 +75,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     for (;;) pause();
   }
   handlingThread = pthread_self();
-  alarm(kCrashEndLimitSeconds);  // its default action ends the process
+  ArmEndLimit();
   CrashRecord record;
   record.code = CodeOf(signal);
   record.address = InstructionOf(info, context);

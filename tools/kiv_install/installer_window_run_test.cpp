@@ -201,11 +201,14 @@ TEST_F(KivInstallRunTest, AnInstallOverARunningProductIsStoppedWithItsPrompt) {
 }
 
 // Too little room on the drive: the install click brings the disk-space
-// prompt; closed, with not even room for the package, nothing starts.
+// prompt; closed, with not even room for the package, nothing starts. The
+// drive holds half the package: the package is a program of this build,
+// whose size differs from build to build (3 MB to 10 MB).
 TEST_F(KivInstallRunTest, TooLittleDiskSpaceStopsTheInstallClickWithItsPrompt) {
   cJSON* drive = cJSON_AddObjectToObject(cJSON_AddObjectToObject(profile_.get(), "drives"), "C");
   cJSON_AddStringToObject(drive, "type", "fixed");
-  cJSON_AddNumberToObject(drive, "quota_mb", 8);
+  const double packageMb = static_cast<double>(fs::file_size(folder_ + "/inkwell_setup_x64.exe")) / (1024 * 1024);
+  cJSON_AddNumberToObject(drive, "quota_mb", packageMb / 2);
   RunInstallerWindow(R"([{"wait_for": "lay_before", "click": "cbx_agree"},
                          {"wait_for": "lay_before", "click": "btn_install"},
                          {"click": "btn_close"},
