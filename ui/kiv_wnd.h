@@ -133,6 +133,9 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
   std::vector<int> RetryIds() const;
 
  protected:
+  // The prepare thread runs (a test window stands in for it here).
+  std::atomic<bool> prepareRunning_{false};
+
   // --- The run (worker threads and the end of the run) plugs in here.
   // WM_PREPARE_START: start the prepare thread unless it exists.
   virtual void StartPrepareThread();
@@ -274,7 +277,6 @@ class KivWnd : public toolkit::Window, public KivNotifyHandler, public banner::C
 
   // The run's threads.
   std::thread prepareThread_, downloadThread_, installThread_;
-  std::atomic<bool> prepareRunning_{false};
   std::atomic<bool> prepared_{false};       // the preparation and its window changes are done
   std::atomic<bool> installWork_{false};    // a download ended: the install monitor looks again
   std::atomic<bool> failedShown_{false};    // the failed page is up: the install monitor stops

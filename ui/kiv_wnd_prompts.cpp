@@ -166,6 +166,13 @@ KivWnd::FolderCheck KivWnd::CheckFolder() {
   const std::wstring folder = TrimBlanks(c_->installDir->Text());
   if (!CheckAdminPath(folder)) return FolderCheck::kRefused;
   if (!IsFolderWritable(folder)) return AskForWritableFolder(folder);
+  if (prepareRunning_) {
+    // Still preparing after the click's bounded wait: the estimate would read
+    // the save folder and package size that the preparation is writing. The
+    // download's own full-disk prompt stands in for the check.
+    Log(2, "[WARN] check install space skipped, preparation not done.");
+    return FolderCheck::kAccepted;
+  }
   if (mgr_.CheckInstallSpace(folder, true)) return FolderCheck::kAccepted;
   return AskForDiskSpace(folder);
 }

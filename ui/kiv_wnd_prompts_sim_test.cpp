@@ -218,6 +218,19 @@ TEST_F(PromptsTest, WithoutRoomTheUserCleansTheDiskOrChangesTheFolderOrGoesOnWhe
   }
 }
 
+// A preparation that outlasts the click's wait is still writing what the
+// room estimate reads: the estimate is skipped (no box, the install goes on)
+// and left to the download's full-disk prompt.
+TEST_F(PromptsTest, AClickWhileThePreparationStillRunsSkipsTheRoomEstimate) {
+  ASSERT_NO_FATAL_FAILURE(UseMachine(R"("drives": {"C": {"type": "fixed", "quota_mb": 100}})",
+                                     [](KivMgr& mgr) { mgr.packageSize = 200 * kMb; }));
+  window_->SetPreparing(true);
+  EXPECT_TRUE(ClickInstall());
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_NE(LogText().find("[WARN] check install space skipped, preparation not done."), std::string::npos);
+  window_->SetPreparing(false);
+}
+
 TEST_F(PromptsTest, ADiskFullDuringTheDownloadOffersTheCleanUpAboveEverything) {
   const std::pair<const wchar_t*, const char*> cases[] = {{L"btn_ok", "clean_disk"}, {L"btn_close", "close"}};
   for (const auto& [answer, word] : cases) {

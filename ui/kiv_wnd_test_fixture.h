@@ -31,6 +31,8 @@ class RecordingKivWnd : public KivWnd {
  public:
   using KivWnd::KivWnd;
   std::vector<std::string> hooks;
+  // As if the prepare thread were still at work.
+  void SetPreparing(bool preparing) { prepareRunning_ = preparing; }
 
  protected:
   void StartPrepareThread() override { hooks.push_back("prepare"); }
