@@ -248,8 +248,20 @@ def wine_run(args, work, prefix, platform, run):
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                KIV_INSTALL_PLATFORM_DATA=windows_path(platform.data), KIV_INSTALL_DESK_USER=windows_path(desk))
     traces = os.path.join(args.source, "tools/kiv_install/wine_installer_traces.sh")
-    # A fresh machine: no installation, log or record of an earlier run.
-    subprocess.run(["bash", "-c", f"source '{traces}' && forget_run"], env=env, check=True)
+
+    def forget_run():
+        subprocess.run(["bash", "-c", f"source '{traces}' && forget_run"], env=env, check=True)
+
+    # A fresh machine: no installation, log or record of an earlier run; and
+    # none left behind for the tests that share the prefix.
+    forget_run()
+    try:
+        return measured_wine_run(args, prefix, platform, run, folder, env)
+    finally:
+        forget_run()
+
+
+def measured_wine_run(args, prefix, platform, run, folder, env):
     watch = LogWatch(os.path.join(prefix, "drive_c/users/*/Temp/Tarnwick/KIV/tw*.log"))
     watch.start()
     with open(os.path.join(folder, "installer.out"), "wb") as output:
