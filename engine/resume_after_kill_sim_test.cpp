@@ -134,7 +134,20 @@ TEST_F(ResumeAfterKillTest, KilledDownloadResumesFromItsPeriodicRecord) {
   for (const auto& [firstByte, last] : missing) missingBytes += last - firstByte + 1;
   EXPECT_LE(missingBytes, total - CMultiDownloader::kRecordInterval);
 
-  const size_t seen = nginx.AccessLog("127.0.0.2").size();
+  // nginx notes an answer cut by the kill only once it finds the connection
+  // gone (its next paced send): the killed run's answers are all in the log
+  // once it has stopped growing for two seconds.
+  size_t seen = nginx.AccessLog("127.0.0.2").size();
+  for (auto still = std::chrono::steady_clock::now(), end = still + 20s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(100ms);
+    const size_t now = nginx.AccessLog("127.0.0.2").size();
+    if (now != seen) {
+      seen = now;
+      still = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - still >= 2s) {
+      break;
+    }
+  }
   pid_t second = StartFetch(url, md5, sandbox_ + "/second.txt");
   ASSERT_EQ(WaitExit(second), 0) << HostFileText(sandbox_ + "/second.txt");
   EXPECT_TRUE(HostFileText(sandbox_ + "/C/dl/big.bin") == data);
