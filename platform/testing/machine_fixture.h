@@ -49,8 +49,8 @@ class MachineTest : public ::testing::Test {
   const std::wstring& Scratch();
 
   // Windows path of the test program `name` of tools/testprogs ("exit_with"),
-  // which this machine runs: on the sim a copy in Scratch(), so a later
-  // UseProfile removes it.
+  // which this machine runs: a copy in Scratch(), so a later UseProfile
+  // removes it.
   std::wstring TestProgram(const std::string& name) {
 #ifdef KIV_TESTPROGS_DIR
     return TestProgramIn(KIV_TESTPROGS_DIR, name, Scratch());

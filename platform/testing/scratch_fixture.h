@@ -13,9 +13,9 @@
 
 namespace platform::testing {
 
-// Windows path of the test program `name` built in `buildFolder`: on
-// Windows the program beside the test executable or in that folder; on the
-// simulated machine a copy in `scratch`, where the machine runs it.
+// Windows path of the test program `name` built in `buildFolder`: a copy in
+// `scratch` (on Windows of the program beside the test executable or in that
+// folder), so that what it writes beside itself stays the test's own.
 std::wstring TestProgramIn(const std::string& buildFolder, const std::string& name, const std::wstring& scratch);
 
 class ScratchTest : public ::testing::Test {

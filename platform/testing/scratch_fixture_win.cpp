@@ -1,5 +1,7 @@
 // The scratch fixture on Windows: the scratch folder lies in the user's
-// temporary folder; test programs are found beside the test executable.
+// temporary folder; test programs are found beside the test executable and
+// copied into it, so that what a program writes beside itself (a crash dump)
+// is the test's own, also while another Wine prefix runs the same build.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -23,20 +25,28 @@ std::wstring ScratchTest::ScratchParent() const {
   return temp + L"KivScratch\\";
 }
 
-std::wstring TestProgramIn(const std::string& buildFolder, const std::string& name, const std::wstring& /*scratch*/) {
-  std::wstring file = std::wstring(name.begin(), name.end()) + L".exe";
+// The built program `file`: beside the test executable, else in the build
+// folder as the build machine names it.
+static std::wstring BuiltProgram(const std::string& buildFolder, const std::wstring& file) {
   wchar_t self[MAX_PATH];
   DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring beside(self, length);
   beside = beside.substr(0, beside.find_last_of(L'\\') + 1) + file;
   if (FileExists(beside)) return beside;
-  // The build folder as the build machine names it; under Wine a POSIX
-  // path reads through the drive that maps the root ("Z:").
+  // Under Wine a POSIX path reads through the drive that maps the root ("Z:").
   std::wstring folder(buildFolder.begin(), buildFolder.end());
   for (auto& c : folder) c = c == L'/' ? L'\\' : c;
   if (!folder.empty() && folder[0] == L'\\') folder = L"Z:" + folder;
-  EXPECT_TRUE(FileExists(folder + L"\\" + file)) << "test program " << name << " not found";
   return folder + L"\\" + file;
+}
+
+std::wstring TestProgramIn(const std::string& buildFolder, const std::string& name, const std::wstring& scratch) {
+  std::wstring file = std::wstring(name.begin(), name.end()) + L".exe";
+  std::wstring built = BuiltProgram(buildFolder, file);
+  EXPECT_TRUE(FileExists(built)) << "test program " << name << " not found";
+  std::wstring copy = scratch + file;
+  EXPECT_TRUE(CopyFileW(built.c_str(), copy.c_str(), FALSE)) << "test program " << name << " not copied";
+  return copy;
 }
 
 std::wstring ScratchTest::ProgramSidePath(const std::wstring& windowsPath) const { return windowsPath; }
