@@ -31,7 +31,7 @@ TEST_F(NoSpareMemoryDownloadTest, RestThatCanNotBeRequestedAgainFailsTheAttempt)
 // are requested again), but the ranges it holds stay bounded and ended ones
 // are let go as they end.
 TEST_F(FaultDownloadTest, EndlessServerErrorsKeepRangesBounded) {
-  const std::string data = GeneratedBytes(4 * 1048576, 13);
+  const std::string data = GeneratedBytes(24 * 1048576, 13);  // large enough for 24 ranges
   HttpFault unavailable;
   unavailable.status = 503;
   unavailable.onlyMethod = "GET";

@@ -25,7 +25,7 @@ TEST_F(FaultDownloadTest, FailuresThatRequestsAgainRepair) {
     EXPECT_TRUE(SavedFile("pkg.bin") == data);
     // Repaired inside the first attempt: the failed ranges were asked again.
     EXPECT_EQ(events_.LinesOf("OnAttemptEnd"), std::vector<std::string>{"OnAttemptEnd 7 0 0"});
-    EXPECT_GT(server_.RequestCount("/pkg.bin"), 24 + c.faulty / 2);
+    EXPECT_GT(server_.RequestCount("/pkg.bin"), 4 + c.faulty / 2);  // 4 ranges: one per started MiB
     manager_->RemoveTask(kTaskId);
     platform::DeleteFileAt(SavedPath("pkg.bin"));
     server_.ClearRecords();

@@ -73,7 +73,7 @@ TEST_F(EngineDownloadTest, FetchesFromEveryAddressAndReportsInOrder) {
   EXPECT_EQ(slots,
             (std::vector<std::string>{"OnPrepare", "OnStart", "OnDnsQueried", "OnFileName", "OnFileSize", "OnPlan",
                                       "OnRetry", "OnFileMd5", "OnMd5Match", "OnAttemptEnd", "OnSuccess"}));
-  EXPECT_EQ(rangesBeforeAttempt, 24);
+  EXPECT_EQ(rangesBeforeAttempt, 10);  // one per started MiB of the file
   EXPECT_EQ(events_.LinesOf("OnDnsQueried"),
             std::vector<std::string>{"OnDnsQueried 7 cdn.test 127.0.0.2,127.0.0.3,127.0.0.4,127.0.0.5"});
   EXPECT_EQ(events_.LinesOf("OnFileSize"), std::vector<std::string>{"OnFileSize 7 " + std::to_string(data.size())});

@@ -35,10 +35,12 @@ std::vector<RangeBounds> PlanRangeBounds(int64_t total, int threads, bool rangeM
   if (!rangeMode) return {{0, -1}};
   std::vector<RangeBounds> ranges;
   if (total <= 0 || threads <= 0) return ranges;
+  // No planned range below 1 MiB, the least rest that is ever split: a
+  // smaller one costs a connection and a thread more than its bytes take.
+  threads = int(std::min<int64_t>(threads, (total + kMinBufferSize - 1) / kMinBufferSize));
+  // With chunks this large, none starts past the end of the file.
   const int64_t chunk = (total + threads - 1) / threads;
-  // Ceiling division can leave the last few chunks entirely past the end of
-  // a small file; they would be empty ranges, so they are not planned.
-  for (int64_t i = 0; i < threads && i * chunk <= total - 1; ++i) {
+  for (int64_t i = 0; i < threads; ++i) {
     ranges.push_back({i * chunk, std::min(i * chunk + chunk - 1, total - 1)});
   }
   return ranges;

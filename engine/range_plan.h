@@ -46,9 +46,10 @@ struct RangeBounds {
   bool operator==(const RangeBounds&) const = default;
 };
 // The attempt's initial ranges. Range mode: `threads` chunks of
-// ceil(T / threads) bytes, the last cut at T - 1, none that would start past
-// T - 1. Without range mode: one range (0, open end), and the downloader
-// logs "[WARN] not support range download.".
+// ceil(T / threads) bytes, the last cut at T - 1, but no more chunks than
+// whole or started MiBs of the file (a small file gets fewer ranges, down to
+// one). Without range mode: one range (0, open end), and the downloader logs
+// "[WARN] not support range download.".
 std::vector<RangeBounds> PlanRangeBounds(int64_t total, int threads, bool rangeMode);
 // The even split reshaped so that the ranges grow from the head of the file
 // to its tail (range i weighs (i + 2)^2), same count, same coverage. The small

@@ -33,17 +33,34 @@ TEST(RangePlan, EvenSplitCoversTheFileWithoutEmptyRanges) {
   EXPECT_EQ(big.front(), (RangeBounds{0, 99999999}));
   EXPECT_EQ(big.back(), (RangeBounds{2300000000, 2399999999}));
 
-  for (int64_t total : {1, 23, 25, 30, 47, 100, 1001}) {
-    std::vector<RangeBounds> ranges = PlanRangeBounds(total, 24, true);
+  // No range below 1 MiB: a smaller file gets fewer ranges, down to one.
+  constexpr int64_t kMiB = 1 << 20;
+  const struct {
+    int64_t total;
+    size_t ranges;
+  } cases[] = {{1, 1},
+               {30, 1},
+               {kMiB, 1},
+               {kMiB + 1, 2},
+               {9 * kMiB + 123, 10},
+               {24 * kMiB, 24},
+               {24 * kMiB + 1, 24},
+               {23 * kMiB + 1, 24},
+               {48 * kMiB - 1, 24}};
+  for (const auto& c : cases) {
+    std::vector<RangeBounds> ranges = PlanRangeBounds(c.total, 24, true);
+    EXPECT_EQ(ranges.size(), c.ranges) << c.total;
     int64_t next = 0;
     for (const RangeBounds& range : ranges) {
-      EXPECT_EQ(range.start, next) << total;
-      EXPECT_LE(range.start, range.end) << total;
+      EXPECT_EQ(range.start, next) << c.total;
+      EXPECT_LE(range.start, range.end) << c.total;
+      if (c.ranges > 1) {
+        EXPECT_GE(range.end - range.start + 1, kMiB / 2) << c.total;
+      }
       next = range.end + 1;
     }
-    EXPECT_EQ(next, total) << total;
+    EXPECT_EQ(next, c.total) << c.total;
   }
-  EXPECT_EQ(PlanRangeBounds(30, 24, true).size(), 15u);  // chunks of 2: starts past 29 are dropped
   EXPECT_EQ(PlanRangeBounds(1000, 24, false), (std::vector<RangeBounds>{{0, -1}}));
 }
 
