@@ -48,14 +48,24 @@ void DownloadEventReceiver::OnProgress(int taskId, int64_t downloaded, int64_t t
 void DownloadEventReceiver::OnSuccess(int taskId) {
   DownTask* task = tasks.Find(taskId);
   if (task == nullptr) return;
-  task->downloadedSize = task->totalSize.Get();
-  task->downloadState = kDownloaded;
+  bool completesEveryTask = false;
+  {
+    // Two downloads that end at the same moment would each see every task
+    // downloaded and start the fork copy twice: under this lock only the
+    // success that completes the set sees it.
+    std::lock_guard<std::mutex> lock(successMutex_);
+    const bool doneBefore = Progress().AllDownloaded();
+    task->downloadedSize = task->totalSize.Get();
+    task->downloadState = kDownloaded;
+    completesEveryTask = !doneBefore && Progress().AllDownloaded();
+  }
   task->downloadEnd = platform::GetUnixTimeNow();
   Finished(*task, 0);
   std::wstring version;
   if (!GetFileVersionString(task->fullPath.Get(), &version)) version.clear();
   task->packageVersion = version;
-  if (ReportProgress().AllDownloaded()) ForkInstallDependent();
+  ReportProgress();
+  if (completesEveryTask) ForkInstallDependent();
 }
 
 void DownloadEventReceiver::OnFailed(int taskId, int status) {
@@ -154,17 +164,20 @@ void DownloadEventReceiver::OnPlan(int taskId, int threads, int bufferSize) {
   task->bufferSize = bufferSize;
 }
 
-DownloadProgress DownloadEventReceiver::ReportProgress() {
+DownloadProgress DownloadEventReceiver::Progress() {
   std::vector<TaskBytes> bytes;
   tasks.ForEach([&](DownTask& task) {
     bytes.push_back({task.totalSize, task.downloadedSize, task.downloadState == kDownloaded});
   });
-  const DownloadProgress progress = AggregateProgress(bytes);
+  return AggregateProgress(bytes);
+}
+
+void DownloadEventReceiver::ReportProgress() {
+  const DownloadProgress progress = Progress();
   if (KivNotifyHandler* handler = notifyHandler_) {
     handler->OnDownloadProgress(progress.totalBytes, progress.doneBytes, progress.taskCount,
                                 progress.tasksWithProgress);
   }
-  return progress;
 }
 
 void DownloadEventReceiver::Finished(DownTask& task, int result) {

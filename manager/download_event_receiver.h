@@ -9,6 +9,7 @@
 // rest of the run (its run configuration, the log upload, the fork copy).
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "engine/downloader_manager_callback.h"
@@ -48,8 +49,8 @@ class DownloadEventReceiver : public ns_VYN::IDownloaderManagerCallBack {
   void OnPrepare(int taskId) override;
   void OnPlan(int taskId, int threads, int bufferSize) override;
 
-  // The progress of all tasks, also reported to the notify handler.
-  DownloadProgress ReportProgress();
+  // Reports the progress of all tasks to the notify handler.
+  void ReportProgress();
 
   TaskList tasks;
   TaskIdSet matchedDigests;  // tasks whose package digest matched
@@ -76,6 +77,8 @@ class DownloadEventReceiver : public ns_VYN::IDownloaderManagerCallBack {
 
  private:
   void Finished(DownTask& task, int result);
+  DownloadProgress Progress();  // of all tasks
 
   std::atomic<KivNotifyHandler*> notifyHandler_{nullptr};
+  std::mutex successMutex_;  // marks a task downloaded and sees whether that completed every task
 };

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "manager/manager_test_fixture.h"
 
@@ -152,6 +155,42 @@ TEST_F(ManagerEventsTest, TheForkCopyStartsFromTheSuccessThatCompletesEveryTask)
   EXPECT_FALSE(mgr_->HasForkDependents());
   EXPECT_FALSE(mgr_->ForkInstallDependent());
   EXPECT_EQ(LogCount(started), 1u);
+}
+
+// The window's side where each finished download waits until the other one
+// has finished too: two successes at the same moment.
+class MeetingWindow : public RecordingWindow {
+ public:
+  void OnFinished(DownTask& task, int result) override {
+    RecordingWindow::OnFinished(task, result);
+    std::unique_lock<std::mutex> hold(lock_);
+    ++arrived_;
+    met_.notify_all();
+    met_.wait_for(hold, 5s, [&] { return arrived_ >= 2; });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable met_;
+  int arrived_ = 0;
+};
+
+TEST_F(ManagerEventsTest, TwoDownloadsEndingTogetherStartTheForkCopyOnce) {
+  REQUIRE_SIMULATED_MACHINE("the installer's own path is the profile's, where no program lies");
+  mgr_->hasForkDependents = true;
+  Task(7, kTaskProduct);
+  Task(kDotNetTaskId, kTaskDotNet);
+  mgr_->OnFileSize(7, 100);
+  mgr_->OnFileSize(kDotNetTaskId, 50);
+  MeetingWindow window;
+  mgr_->SetNotifyHandler(&window);
+  std::thread product([&] { mgr_->OnSuccess(7); });
+  std::thread dotNet([&] { mgr_->OnSuccess(kDotNetTaskId); });
+  product.join();
+  dotNet.join();
+  mgr_->SetNotifyHandler(&window_);
+  EXPECT_EQ(window.Finished().size(), 2u);
+  EXPECT_EQ(LogCount("[INFO] Fork install dependent: "), 1u);
 }
 
 TEST_F(ManagerEventsTest, CompanionForkItemIsTheCompanionMarkedForAForkInstall) {
