@@ -1,10 +1,10 @@
 #pragma once
 // How many ranges a download runs and how large their buffers are: the plan
-// from the available physical memory, the even split of the file, the split
-// of the largest running work when a range ends, and the flow rule that
-// grows the number of parallel ranges towards 48 while the download gets
-// less than 79% of the machine's incoming TCP traffic and shrinks it back
-// towards the plan while it gets more than 81%.
+// from the available physical memory, the even split of the file (in ranges
+// of at least 1 MiB), the split of the largest running work when a range
+// ends, and the flow rule that grows the number of parallel ranges towards
+// 48 while the download gets less than 79% of the machine's incoming TCP
+// traffic and shrinks it back towards the plan while it gets more than 81%.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
