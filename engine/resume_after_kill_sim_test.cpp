@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,28 @@ int64_t BodyBytesOf(const std::vector<std::string>& lines) {
     if (fields >> method >> uri >> range >> status >> bytes && method == "GET") sum += bytes;
   }
   return sum;
+}
+
+// Bytes that the GETs of the given access log lines asked for outside the
+// `missing` intervals (first byte to last byte) of a file of `total` bytes.
+// Asked, not sent: nginx counts as sent what it handed to a connection that a
+// split then cut short.
+int64_t RequestedOutside(const std::vector<std::string>& lines, const std::map<int64_t, int64_t>& missing,
+                         int64_t total) {
+  int64_t outside = 0;
+  for (const std::string& line : lines) {
+    std::istringstream fields(line);
+    std::string method, uri, range;
+    if (!(fields >> method >> uri >> range) || method != "GET") continue;
+    long long first = 0, last = total - 1;
+    if (sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last) < 1) first = 0;  // no range: the whole file
+    int64_t inside = 0;
+    for (const auto& [from, to] : missing) {
+      inside += std::max<int64_t>(0, std::min<int64_t>(last, to) - std::max<int64_t>(first, from) + 1);
+    }
+    outside += last - first + 1 - inside;
+  }
+  return outside;
 }
 
 class ResumeAfterKillTest : public ::testing::Test {
@@ -153,7 +176,7 @@ TEST_F(ResumeAfterKillTest, KilledDownloadResumesFromItsPeriodicRecord) {
   EXPECT_TRUE(HostFileText(sandbox_ + "/C/dl/big.bin") == data);
   std::vector<std::string> log = nginx.AccessLog("127.0.0.2");
   log.erase(log.begin(), log.begin() + long(seen));
-  EXPECT_LE(BodyBytesOf(log), missingBytes) << "the second run fetched what was in the file";
+  EXPECT_EQ(RequestedOutside(log, missing, total), 0) << "the second run asked again for what was in the file";
 }
 
 // Killed after the last byte, between cutting the record off and the rename:
@@ -175,7 +198,8 @@ TEST_F(ResumeAfterKillTest, AFullTemporaryFileWithoutARecordIsKeptOnlyWhenItsDig
     std::string bytes;
     bool fetched;
   };
-  for (const Case& c : {Case{"the whole package", data, false}, Case{"a file never filled", std::string(data.size(), '\0'), true}}) {
+  for (const Case& c :
+       {Case{"the whole package", data, false}, Case{"a file never filled", std::string(data.size(), '\0'), true}}) {
     SCOPED_TRACE(c.left);
     std::filesystem::remove_all(sandbox_ + "/C/dl");
     std::filesystem::create_directories(sandbox_ + "/C/dl");
