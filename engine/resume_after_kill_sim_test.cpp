@@ -69,7 +69,7 @@ int64_t RequestedOutside(const std::vector<std::string>& lines, const std::map<i
     std::string method, uri, range;
     if (!(fields >> method >> uri >> range) || method != "GET") continue;
     long long first = 0, last = total - 1;
-    if (sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last) < 1) first = 0;  // no range: the whole file
+    sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last);  // no range ("-"), or none past it: to the end
     int64_t inside = 0;
     for (const auto& [from, to] : missing) {
       inside += std::max<int64_t>(0, std::min<int64_t>(last, to) - std::max<int64_t>(first, from) + 1);
