@@ -65,34 +65,13 @@ bash "$root/scripts/build.sh" "$root/build-win" -DKIV_BACKEND=win -DKIV_WIN_DEPS
   -DKIV_PLATFORM_PROGRAM="$root/build-asan/tools/kiv_platform/kiv-platform" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 lap "build build-win" "$t"
-# The two prefixes are two machines, and a Wine test mostly waits: their
-# runs go side by side, each printed when both have ended. Only the runs
-# against the platform's default ports take turns (wine_platform_run.sh).
-wine_tests() {  # wine_tests PREFIX: the Windows tests in PREFIX, kept in build-win/wine-<name>/
-  local prefix=$1 out=$root/build-win/wine-$(basename "$1") t=$(date +%s) rc=0
-  # A test folder of its own for each prefix: ctest keeps its records and
-  # timings there, and its tests are the build's.
-  mkdir -p "$out"
-  echo "subdirs(\"$root/build-win\")" >"$out/CTestTestfile.cmake"
-  KIV_WINE_PREFIX=$prefix ctest --test-dir "$out" --output-on-failure -j"$(nproc)" >"$out.log" 2>&1 || rc=1
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-  echo "test build-win ($(basename "$prefix")): $(($(date +%s) - t)) s" >"$out.time"
-  return $rc
-}
-t=$(date +%s)
-pids=()
 for prefix in "${prefixes[@]}"; do
-  wine_tests "$prefix" &
-  pids+=($!)
+  t=$(date +%s)
+  echo "== test $root/build-win under Wine, $(basename "$prefix") prefix"
+  KIV_WINE_PREFIX=$prefix ctest --test-dir "$root/build-win" --output-on-failure -j"$(nproc)" || status=1
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  lap "test build-win ($(basename "$prefix"))" "$t"
 done
-for i in "${!prefixes[@]}"; do
-  out=$root/build-win/wine-$(basename "${prefixes[$i]}")
-  wait "${pids[$i]}" || status=1
-  echo "== test $root/build-win under Wine, $(basename "${prefixes[$i]}") prefix"
-  cat "$out.log"
-  times+=("$(cat "$out.time")")
-done
-lap "test build-win (both prefixes)" "$t"
 
 lap "total" "$started"
 printf '== time\n'

@@ -32,11 +32,6 @@
 # statistics reports, the analytics events, what the scenario sends). The
 # installer's traces in the prefix go before and after the run.
 set -euo pipefail
-# The platform's default ports belong to the whole machine: a run in another
-# Wine prefix (scripts/test.sh tests both prefixes at once) waits for this one.
-if [ -z "${KIV_DEFAULT_PORTS_HELD:-}" ]; then
-  KIV_DEFAULT_PORTS_HELD=1 exec flock -o /tmp/kiv-default-ports.lock bash "$0" "$@"
-fi
 mode=$1 platform=$2 config=$3 packages=$4 program=$5 closer=$6 first=${7:-}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 run=$root/scripts/win-run.sh
